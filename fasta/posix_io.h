@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fasplice {
+
+// Owns one file descriptor and closes it on destruction (errors of that close are ignored: call
+// close() where they matter).
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor();
+
+  int get() const { return fd_; }
+  bool is_open() const { return fd_ >= 0; }
+  int release();
+  // Closes and reports a failed close as an Error naming `path`.
+  void close(const std::string& path);
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens `path` read-only; throws Error "cannot open '<path>': <reason>". Refuses directories.
+FileDescriptor open_for_reading(const std::string& path);
+
+// Reads up to `size` bytes at `offset`, retrying short reads and EINTR; fewer bytes only at the
+// end of the file. Throws Error naming `path` on a read error.
+std::size_t pread_full(int fd, char* buffer, std::size_t size, std::uint64_t offset,
+                       const std::string& path);
+
+// Writes all `size` bytes, retrying short writes and EINTR. Throws Error naming `path`.
+void write_all(int fd, const char* data, std::size_t size, const std::string& path);
+
+// Size of the open file in bytes.
+std::uint64_t file_size(int fd, const std::string& path);
+
+}  // namespace fasplice
