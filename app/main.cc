@@ -1,0 +1,42 @@
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app/run.h"
+#include "fasta/error.h"
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+void print_error(const std::string& message) {
+  std::fprintf(stderr, "fasplice: %s\n", message.c_str());
+}
+
+}  // namespace
+
+// The one place where errors become a message and an exit status.
+int main(int argc, char** argv) {
+  try {
+    fasplice::CommandLine command_line =
+        fasplice::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    if (command_line.help_requested) {
+      std::fputs(fasplice::help_text().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+    }
+    fasplice::run(command_line.args);
+    return 0;
+  } catch (const fasplice::UsageError& error) {
+    std::fprintf(stderr, "%s\n", fasplice::usage_line().c_str());
+    print_error(std::string("error: ") + error.what());
+    return kExitUsage;
+  } catch (const std::bad_alloc&) {
+    print_error("out of memory");
+  } catch (const std::exception& error) {
+    print_error(error.what());
+  }
+  return kExitFailure;
+}

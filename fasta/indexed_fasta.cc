@@ -1,0 +1,109 @@
+#include "fasta/indexed_fasta.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "fasta/fasta_scan.h"
+#include "fasta/index_check.h"
+#include "fasta/replacing_file.h"
+#include "fasta/residue_copy.h"
+
+namespace fasplice {
+namespace {
+
+// No index of a real file comes near this; a larger one is not read but rebuilt.
+constexpr std::uint64_t kMaxIndexBytes = 256 << 20;
+
+bool older_than(const struct stat& a, const struct stat& b) {
+  if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec < b.st_mtim.tv_sec;
+  return a.st_mtim.tv_nsec < b.st_mtim.tv_nsec;
+}
+
+// The index beside the file, when it exists, is not older than the file and parses.
+std::optional<std::vector<FaiRecord>> read_index_file(int fasta_fd, const std::string& index_path) {
+  try {
+    FileDescriptor index = open_for_reading(index_path);
+    struct stat fasta_info, index_info;
+    if (::fstat(fasta_fd, &fasta_info) != 0 || ::fstat(index.get(), &index_info) != 0 ||
+        !S_ISREG(index_info.st_mode) || older_than(index_info, fasta_info) ||
+        static_cast<std::uint64_t>(index_info.st_size) > kMaxIndexBytes) {
+      return std::nullopt;
+    }
+    std::string text(static_cast<std::size_t>(index_info.st_size), '\0');
+    if (pread_full(index.get(), text.data(), text.size(), 0, index_path) != text.size()) {
+      return std::nullopt;
+    }
+    return parse_fai(text);
+  } catch (const Error&) {
+    return std::nullopt;  // an unreadable index is rebuilt like a missing one
+  }
+}
+
+void write_index_file(const std::string& index_path, const std::vector<RecordLayout>& records) {
+  std::vector<FaiRecord> index;
+  index.reserve(records.size());
+  for (const RecordLayout& record : records) index.push_back(record.fai);
+  std::string text = format_fai(index);
+  try {
+    ReplacingFile file = ReplacingFile::create(index_path);
+    file.write(text.data(), text.size());
+    file.commit();
+  } catch (const Error&) {
+    // A read-only folder: the layout serves this run from memory.
+  }
+}
+
+}  // namespace
+
+IndexedFasta IndexedFasta::open(const std::string& path) {
+  IndexedFasta fasta(path, open_for_reading(path));
+  std::uint64_t file_bytes = file_size(fasta.file_.get(), path);
+  if (auto index = read_index_file(fasta.file_.get(), path + ".fai")) {
+    if (auto records = check_index(fasta.file_.get(), path, file_bytes, *index)) {
+      fasta.records_ = std::move(*records);
+      return fasta;
+    }
+  }
+  fasta.rescan();
+  return fasta;
+}
+
+void IndexedFasta::rescan() {
+  FastaScan scan = scan_fasta(file_.get(), path_);
+  records_ = std::move(scan.records);
+  layout_from_scan_ = true;
+  if (scan.describable_by_fai) write_index_file(path_ + ".fai", records_);
+}
+
+std::vector<std::string> IndexedFasta::header_texts() const {
+  std::vector<std::string> texts;
+  texts.reserve(records_.size());
+  for (const RecordLayout& record : records_) texts.push_back(record.header_text);
+  return texts;
+}
+
+std::uint64_t IndexedFasta::copy_residues(std::size_t index, std::uint64_t begin,
+                                          std::uint64_t end, char* destination) const {
+  const RecordLayout& layout = records_.at(index);
+  end = std::min(end, layout.fai.residue_count);
+  if (begin >= end) return 0;
+  fasplice::copy_residues(file_.get(), path_, layout, begin, end, destination);
+  return end - begin;
+}
+
+std::string IndexedFasta::residues(std::size_t index, std::uint64_t begin,
+                                   std::uint64_t end) const {
+  const std::uint64_t count = residue_count(index);
+  std::string text(begin < std::min(end, count) ? std::min(end, count) - begin : 0, '\0');
+  copy_residues(index, begin, end, text.data());
+  return text;
+}
+
+void IndexedFasta::confirm_layout(std::size_t index, std::uint64_t begin,
+                                  std::uint64_t end) const {
+  if (!layout_from_scan_) copy_residues(index, begin, end, nullptr);
+}
+
+}  // namespace fasplice

@@ -1,0 +1,58 @@
+#include "fasta/output_index.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "fasta/error.h"
+#include "fasta/replacing_file.h"
+#include "fasta/split_every_60.h"
+#include "fasta/visible_ascii.h"
+
+namespace fasplice {
+
+std::optional<std::vector<FaiRecord>> index_of_written_fasta(
+    const std::vector<std::string>& header_texts, std::string_view sequence) {
+  if (sequence.empty() || count_invisible(sequence.data(), sequence.size()) != 0) {
+    return std::nullopt;
+  }
+  const std::uint64_t lines = (sequence.size() + kResiduesPerLine - 1) / kResiduesPerLine;
+  const std::uint64_t sequence_bytes = sequence.size() + lines;
+  std::vector<FaiRecord> index;
+  std::unordered_set<std::string> names;
+  std::uint64_t offset = 0;
+  for (std::string header : header_texts) {
+    header.erase(std::remove(header.begin(), header.end(), '\r'), header.end());
+    offset += 1 + header.size() + 1;
+    FaiRecord record{std::string(record_name(header)), sequence.size(), offset, kResiduesPerLine,
+                     kResiduesPerLine + 1};
+    if (!names.insert(record.name).second) return std::nullopt;
+    index.push_back(std::move(record));
+    offset += sequence_bytes;
+  }
+  return index;
+}
+
+void refresh_index_beside(const std::string& output_path,
+                          const std::vector<std::string>& header_texts, std::string_view sequence) {
+  const std::string index_path = output_path + ".fai";
+  struct stat info;
+  if (::lstat(index_path.c_str(), &info) != 0) return;
+  std::optional<std::vector<FaiRecord>> index = index_of_written_fasta(header_texts, sequence);
+  if (index) {
+    try {
+      std::string text = format_fai(*index);
+      ReplacingFile file = ReplacingFile::create(index_path);
+      file.write(text.data(), text.size());
+      file.commit();
+      return;
+    } catch (const Error&) {
+      // Fall through: an index that can't be replaced must at least not stay wrong.
+    }
+  }
+  if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) ::unlink(index_path.c_str());
+}
+
+}  // namespace fasplice

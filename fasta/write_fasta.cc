@@ -1,0 +1,15 @@
+#include "fasta/write_fasta.h"
+
+#include "fasta/fasta_writer.h"
+#include "fasta/output_index.h"
+
+namespace fasplice {
+
+void write_fasta(const std::string& output, const IndexedFasta& features,
+                 std::string_view merged_seq) {
+  const std::vector<std::string> header_texts = features.header_texts();
+  write_records(output, header_texts, merged_seq);
+  refresh_index_beside(output, header_texts, merged_seq);
+}
+
+}  // namespace fasplice
