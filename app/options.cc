@@ -1,0 +1,233 @@
+#include "app/options.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+namespace fasplice {
+namespace {
+
+constexpr std::string_view kProgram = "fasplice";
+constexpr std::string_view kDescription =
+    "replace and insert a new subsequence at a specific position in a single-fasta file";
+
+// Where an option's value goes; a flag takes no value.
+using Field = std::variant<std::monostate, std::string Args::*, std::int64_t Args::*>;
+
+struct Option {
+  std::string_view key;  // in capitals, the placeholder of the value
+  std::string_view short_form;
+  std::string_view long_form;
+  Field field;
+  std::string_view help;
+};
+
+// The one table behind parsing, the usage line and the help text, in their order.
+constexpr std::array<Option, 5> kOptions{{
+    {"input", "-in", "--input", &Args::input, "input single-fasta file"},
+    {"insert", "-is", "--insert", &Args::insert,
+     "input single-fasta file with the sequence to insert"},
+    {"start", "-start", "--start", &Args::start,
+     "position in the fasta file after which to remove the subsequence to insert a new sequence"},
+    {"end", "-end", "--end", &Args::end,
+     "end position for replacement in the fasta file after which the original sequence stays the "
+     "same"},
+    {"output", "-out", "--output", &Args::output, "output fasta file"},
+}};
+
+constexpr Option kHelp{"help", "-h", "--help", std::monostate{}, "show this help text and exit"};
+
+const std::array<const Option*, kOptions.size() + 1>& every_option() {
+  static const auto options = [] {
+    std::array<const Option*, kOptions.size() + 1> all{&kHelp};
+    std::ranges::transform(kOptions, all.begin() + 1, [](const Option& o) { return &o; });
+    return all;
+  }();
+  return options;
+}
+
+std::string label(const Option& option) {
+  return std::string(option.short_form) + "/" + std::string(option.long_form);
+}
+
+std::string placeholder(const Option& option) {
+  std::string text(option.key);
+  std::ranges::transform(text, text.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+struct Form {
+  const Option* option;
+  std::string_view text;
+};
+
+// The forms that `name` spells in full or, failing that, the forms it is a leading part of.
+std::vector<Form> forms_matching(std::string_view name) {
+  // Dashes alone lead every form but name none.
+  if (name.find_first_not_of('-') == std::string_view::npos) return {};
+  std::vector<Form> exact, leading;
+  for (const Option* option : every_option()) {
+    for (std::string_view form : {option->short_form, option->long_form}) {
+      if (form == name) {
+        exact.push_back({option, form});
+      } else if (form.starts_with(name)) {
+        leading.push_back({option, form});
+      }
+    }
+  }
+  return exact.empty() ? leading : exact;
+}
+
+// How one argument reads: as a value, or as an option, perhaps with a value joined by '='.
+// `problem` says why an argument that reads as an option names none.
+struct Reading {
+  bool is_value = false;
+  const Option* option = nullptr;
+  std::optional<std::string_view> joined_value = std::nullopt;
+  std::string problem = {};
+};
+
+std::optional<Reading> as_option(std::string_view argument) {
+  if (auto forms = forms_matching(argument); forms.size() == 1) {
+    return Reading{.option = forms.front().option};
+  }
+  const auto equals = argument.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  const std::string_view name = argument.substr(0, equals);
+  const auto forms = forms_matching(name);
+  // A shortened short form takes its value from the next argument only.
+  if (forms.size() == 1 && (forms.front().text == name || name.starts_with("--"))) {
+    return Reading{.option = forms.front().option, .joined_value = argument.substr(equals + 1)};
+  }
+  return std::nullopt;
+}
+
+std::string why_no_option(std::string_view argument) {
+  const std::string_view name = argument.substr(0, argument.find('='));
+  const auto forms = forms_matching(name);
+  if (forms.size() > 1) {
+    std::string message = "ambiguous option: " + std::string(name) + " could match ";
+    for (const Form& form : forms) {
+      if (&form != &forms.front()) message += ", ";
+      message += form.text;
+    }
+    return message;
+  }
+  if (forms.size() == 1) {
+    return "argument " + label(*forms.front().option) +
+           ": a shortened single-dash form takes its value from the next argument, not after "
+           "'=': " +
+           quoted(argument);
+  }
+  return "unrecognized argument: " + quoted(argument);
+}
+
+bool looks_like_negative_number(std::string_view argument) {
+  return argument.size() > 1 && argument.front() == '-' &&
+         std::ranges::all_of(argument.substr(1), is_digit);
+}
+
+Reading read_argument(std::string_view argument) {
+  if (!argument.starts_with('-') || argument == "-") return {.is_value = true};
+  if (auto reading = as_option(argument)) return *reading;
+  if (looks_like_negative_number(argument) || argument.find_first_of(" \t") != argument.npos) {
+    return {.is_value = true};
+  }
+  return {.problem = why_no_option(argument)};
+}
+
+std::int64_t parse_integer(const Option& option, std::string_view text) {
+  std::string_view digits = text;
+  if (digits.starts_with('+') || digits.starts_with('-')) digits.remove_prefix(1);
+  if (digits.empty() || !std::ranges::all_of(digits, is_digit)) {
+    throw UsageError("argument " + label(option) + ": invalid integer value: " + quoted(text));
+  }
+  // from_chars takes a leading '-' but no '+'.
+  const std::string_view number = text.starts_with('+') ? digits : text;
+  std::int64_t value = 0;
+  if (std::from_chars(number.data(), number.data() + number.size(), value).ec != std::errc{}) {
+    throw UsageError("argument " + label(option) + ": invalid integer value: " + quoted(text) +
+                     " (outside the 64-bit range)");
+  }
+  return value;
+}
+
+void store(const Option& option, std::string_view value, Args& args) {
+  if (const auto* path = std::get_if<std::string Args::*>(&option.field)) {
+    args.*(*path) = value;
+  } else if (const auto* position = std::get_if<std::int64_t Args::*>(&option.field)) {
+    args.*(*position) = parse_integer(option, value);
+  }
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& arguments) {
+  CommandLine command_line;
+  std::array<bool, kOptions.size()> given{};
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const Reading reading = read_argument(arguments[i]);
+    if (reading.is_value) throw UsageError("unrecognized argument: " + quoted(arguments[i]));
+    if (reading.option == nullptr) throw UsageError(reading.problem);
+    const Option& option = *reading.option;
+    if (&option == &kHelp) {
+      if (reading.joined_value) {
+        throw UsageError("argument " + label(kHelp) + ": takes no value: " + quoted(arguments[i]));
+      }
+      command_line.help_requested = true;
+      return command_line;
+    }
+    std::string_view value;
+    if (reading.joined_value) {
+      value = *reading.joined_value;
+    } else if (i + 1 < arguments.size() && read_argument(arguments[i + 1]).is_value) {
+      value = arguments[++i];
+    } else {
+      throw UsageError("argument " + label(option) + ": expected one argument");
+    }
+    store(option, value, command_line.args);
+    given[&option - kOptions.data()] = true;
+  }
+
+  std::string missing;
+  for (std::size_t i = 0; i < kOptions.size(); ++i) {
+    if (given[i]) continue;
+    if (!missing.empty()) missing += ", ";
+    missing += label(kOptions[i]);
+  }
+  if (!missing.empty()) throw UsageError("the following arguments are required: " + missing);
+  return command_line;
+}
+
+std::string usage_line() {
+  std::string line = "usage: " + std::string(kProgram) + " [" + std::string(kHelp.short_form) + "]";
+  for (const Option& option : kOptions) {
+    line += " " + std::string(option.short_form) + " " + placeholder(option);
+  }
+  return line;
+}
+
+std::string help_text() {
+  std::string text = usage_line() + "\n\n" + std::string(kDescription) + "\n\n";
+  for (const Option* option : every_option()) {
+    std::string short_use(option->short_form), long_use(option->long_form);
+    if (option != &kHelp) {
+      short_use += " " + placeholder(*option);
+      long_use += " " + placeholder(*option);
+    }
+    // The help texts stay on one line each, whatever the terminal's width.
+    text += "  " + short_use + ", " + long_use + "\n      " + std::string(option->help) + "\n";
+  }
+  return text;
+}
+
+}  // namespace fasplice

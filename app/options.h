@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fasta/error.h"
+
+namespace fasplice {
+
+// The option table of one run.
+struct Args {
+  std::string input;       // -in / --input
+  std::string insert;      // -is / --insert
+  std::int64_t start = 0;  // -start / --start
+  std::int64_t end = 0;    // -end / --end
+  std::string output;      // -out / --output
+};
+
+// A usage error; what() is the one-line error text, without the usage line and without the
+// program name, e.g. "argument -start/--start: invalid integer value: '12a'".
+class UsageError : public Error {
+ public:
+  using Error::Error;
+};
+
+struct CommandLine {
+  bool help_requested = false;
+  Args args;
+};
+
+// Parses the arguments after the program name, from left to right. Returns help_requested as
+// soon as -h/--help is met, leaving the rest unchecked. Throws UsageError.
+CommandLine parse_command_line(const std::vector<std::string>& arguments);
+
+// "usage: fasplice [-h] -in INPUT ...", one line without a line feed.
+std::string usage_line();
+
+// The usage line, the description and one entry per option; ends with a line feed.
+std::string help_text();
+
+}  // namespace fasplice
