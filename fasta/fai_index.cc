@@ -39,8 +39,8 @@ std::string format_fai(const std::vector<FaiRecord>& records) {
   std::string text;
   for (const FaiRecord& record : records) {
     text += record.name;
-    for (std::uint64_t number : {record.residue_count, record.offset, record.residues_per_line,
-                                 record.bytes_per_line}) {
+    for (std::uint64_t number :
+         {record.residue_count, record.offset, record.residues_per_line, record.bytes_per_line}) {
       text += '\t';
       text += std::to_string(number);
     }

@@ -11,11 +11,11 @@ namespace fasplice {
 // One line of a samtools-style `.fai` index. Positions count bytes from the start of the file;
 // residues of a record are numbered from 0.
 struct FaiRecord {
-  std::string name;                      // first word of the header line
-  std::uint64_t residue_count = 0;       // LENGTH
-  std::uint64_t offset = 0;              // OFFSET: byte of the first residue
-  std::uint64_t residues_per_line = 0;   // LINEBASES
-  std::uint64_t bytes_per_line = 0;      // LINEWIDTH, line terminator included
+  std::string name;                     // first word of the header line
+  std::uint64_t residue_count = 0;      // LENGTH
+  std::uint64_t offset = 0;             // OFFSET: byte of the first residue
+  std::uint64_t residues_per_line = 0;  // LINEBASES
+  std::uint64_t bytes_per_line = 0;     // LINEWIDTH, line terminator included
 };
 
 // The index text: one TAB-separated line per record, each ending with a line feed.

@@ -112,9 +112,9 @@ FastaScan scan_fasta(int fd, const std::string& path) {
   Scanner scanner(path);
   std::size_t capacity = kReadBytes;
   auto buffer = std::make_unique<char[]>(capacity);
-  std::size_t begin = 0;             // first byte of the current line in `buffer`
-  std::size_t filled = 0;            // bytes held in `buffer`
-  std::uint64_t buffer_offset = 0;   // file offset of buffer[0]
+  std::size_t begin = 0;            // first byte of the current line in `buffer`
+  std::size_t filled = 0;           // bytes held in `buffer`
+  std::uint64_t buffer_offset = 0;  // file offset of buffer[0]
   std::size_t invisible_bytes = 0;
   bool at_end_of_file = false;
   for (;;) {

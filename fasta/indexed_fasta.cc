@@ -84,8 +84,8 @@ std::vector<std::string> IndexedFasta::header_texts() const {
   return texts;
 }
 
-std::uint64_t IndexedFasta::copy_residues(std::size_t index, std::uint64_t begin,
-                                          std::uint64_t end, char* destination) const {
+std::uint64_t IndexedFasta::copy_residues(std::size_t index, std::uint64_t begin, std::uint64_t end,
+                                          char* destination) const {
   const RecordLayout& layout = records_.at(index);
   end = std::min(end, layout.fai.residue_count);
   if (begin >= end) return 0;
@@ -101,8 +101,7 @@ std::string IndexedFasta::residues(std::size_t index, std::uint64_t begin,
   return text;
 }
 
-void IndexedFasta::confirm_layout(std::size_t index, std::uint64_t begin,
-                                  std::uint64_t end) const {
+void IndexedFasta::confirm_layout(std::size_t index, std::uint64_t begin, std::uint64_t end) const {
   if (!layout_from_scan_) copy_residues(index, begin, end, nullptr);
 }
 

@@ -43,7 +43,8 @@ class IndexedFasta {
   void rescan();
 
  private:
-  IndexedFasta(std::string path, FileDescriptor file) : path_(std::move(path)), file_(std::move(file)) {}
+  IndexedFasta(std::string path, FileDescriptor file)
+      : path_(std::move(path)), file_(std::move(file)) {}
 
   std::string path_;
   FileDescriptor file_;

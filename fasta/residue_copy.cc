@@ -31,9 +31,8 @@ struct Source {
 
   // `tail` holds the line's last residue followed by its line end.
   void check_line_end(const char* tail) const {
-    bool fits = bytes_per_line() - residues_per_line() == 1
-                    ? tail[1] == '\n' && tail[0] != '\r'
-                    : tail[1] == '\r' && tail[2] == '\n';
+    bool fits = bytes_per_line() - residues_per_line() == 1 ? tail[1] == '\n' && tail[0] != '\r'
+                                                            : tail[1] == '\r' && tail[2] == '\n';
     if (!fits) throw LayoutMismatchError(path);
   }
 };
@@ -54,10 +53,10 @@ void copy_short_lines(const Source& source, std::uint64_t begin, std::uint64_t e
     std::uint64_t first = position / residues_per_line;
     std::uint64_t last = std::min((end - 1) / residues_per_line, first + lines_per_read - 1);
     std::uint64_t read_from = source.line_offset(first) + position % residues_per_line;
-    std::uint64_t read_to =
-        last == last_line
-            ? source.line_offset(last) + (source.record.fai.residue_count - last * residues_per_line)
-            : source.line_offset(last + 1);
+    std::uint64_t read_to = last == last_line
+                                ? source.line_offset(last) +
+                                      (source.record.fai.residue_count - last * residues_per_line)
+                                : source.line_offset(last + 1);
     source.read_exactly(source.bounce, read_to - read_from, read_from);
     const char* line = source.bounce;
     for (std::uint64_t line_number = first; line_number <= last; ++line_number) {
@@ -87,7 +86,8 @@ void copy_long_lines(const Source& source, std::uint64_t begin, std::uint64_t en
     for (std::uint64_t done = 0; done < count;) {
       // Pieces of the bounce size, so that the check reads what the copy just left in cache.
       std::size_t piece = std::min<std::uint64_t>(count - done, kBounceBytes);
-      char* target = destination != nullptr ? destination + (position + done - begin) : source.bounce;
+      char* target =
+          destination != nullptr ? destination + (position + done - begin) : source.bounce;
       source.read_exactly(target, piece, source.line_offset(line) + column + done);
       check_no_line_feed(source, target, piece);
       done += piece;
@@ -137,8 +137,8 @@ void copy_line_by_line(const Source& source, std::uint64_t begin, std::uint64_t 
 
 }  // namespace
 
-void copy_residues(int fd, const std::string& path, const RecordLayout& record,
-                   std::uint64_t begin, std::uint64_t end, char* destination) {
+void copy_residues(int fd, const std::string& path, const RecordLayout& record, std::uint64_t begin,
+                   std::uint64_t end, char* destination) {
   if (begin >= end) return;
   auto bounce = std::make_unique_for_overwrite<char[]>(kBounceBytes);
   Source source{fd, path, record, bounce.get()};

@@ -11,7 +11,7 @@ namespace fasplice {
 // `destination`, or, with a null destination, only checks that the bytes stand as the layout says.
 // Regular records are read by arithmetic on the layout, whole lines at a time; every line end met
 // on the way is checked. Throws LayoutMismatchError when the file does not fit the layout.
-void copy_residues(int fd, const std::string& path, const RecordLayout& record,
-                   std::uint64_t begin, std::uint64_t end, char* destination);
+void copy_residues(int fd, const std::string& path, const RecordLayout& record, std::uint64_t begin,
+                   std::uint64_t end, char* destination);
 
 }  // namespace fasplice
