@@ -1,0 +1,106 @@
+#include "splice/splice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "fasta/error.h"
+#include "tests/scratch_dir.h"
+
+namespace fasplice {
+namespace {
+
+using testing_support::ScratchDir;
+
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+
+TEST(ResolvePosition, CutsLikeASliceBound) {
+  const struct {
+    std::int64_t position;
+    std::uint64_t expected;
+  } cases[] = {{0, 0}, {3, 3}, {10, 10}, {11, 10}, {kMax, 10},  {-1, 9},
+               {-3, 7}, {-10, 0}, {-11, 0}, {kMin, 0}, {kMin + 1, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(resolve_position(c.position, 10), c.expected) << c.position;
+  }
+  EXPECT_EQ(resolve_position(-1, 0), 0u);
+  EXPECT_EQ(resolve_position(5, 0), 0u);
+}
+
+class SpliceTest : public ::testing::Test {
+ protected:
+  std::string splice(const std::string& input, const std::string& insert, std::int64_t start,
+                     std::int64_t end) {
+    IndexedFasta features = IndexedFasta::open(dir_.write("in.fa", input));
+    IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", insert));
+    return std::string(splice_first_records(features, ist, start, end).view());
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_F(SpliceTest, KeepsThePrefixInsertsAndKeepsTheSuffix) {
+  const struct {
+    std::int64_t start, end;
+    const char* merged;
+  } cases[] = {
+      {3, 6, "ACGTTTGTAC"},       {3, 3, "ACGTTTTACGTAC"},     {0, 10, "TTT"},
+      {6, 3, "ACGTACTTTTACGTAC"}, {12, 15, "ACGTACGTACTTT"},   {-3, -3, "ACGTACGTTTTAC"},
+      {15, 12, "ACGTACGTACTTT"},  {-3, 2, "ACGTACGTTTGTACGTAC"}, {0, 0, "TTTACGTACGTAC"},
+      {10, 10, "ACGTACGTACTTT"},  {0, 99, "TTT"},              {-20, 4, "TTTACGTAC"},
+      {2, -20, "ACTTTACGTACGTAC"},  // an end before the first residue keeps the whole record
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.end));
+    EXPECT_EQ(splice(">chr1 test\nACGTACGTAC\n", ">ins\nTTT\n", c.start, c.end), c.merged);
+  }
+}
+
+TEST_F(SpliceTest, TakesOnlyTheFirstRecordOfEachFileAcrossLines) {
+  const std::string input = ">chr1\r\nacgtA\r\nCGTac\r\n>chr2\r\nGGGGG\r\n";
+  const std::string insert = ">i1\nnnn\nNN\n>i2\nCCCC\n";
+  EXPECT_EQ(splice(input, insert, 4, 6), "acgtnnnNNGTac");
+  EXPECT_EQ(splice(input, ">empty\n>i2\nCCCC\n", 4, 6), "acgtGTac");
+}
+
+TEST_F(SpliceTest, FailsForAFileWithoutRecords) {
+  for (bool empty_input : {true, false}) {
+    std::string input = empty_input ? "\n" : ">a\nAC\n";
+    std::string insert = empty_input ? ">i\nT\n" : "";
+    try {
+      splice(input, insert, 0, 0);
+      ADD_FAILURE() << "spliced a file without records";
+    } catch (const Error& error) {
+      std::string file = dir_.path(empty_input ? "in.fa" : "insert.fa");
+      EXPECT_EQ(std::string(error.what()), "'" + file + "' holds no FASTA record");
+    }
+  }
+}
+
+// An index that passes every check made when it is opened but not the check of the lines: the
+// splice reads the file's layout afresh and gives the right answer.
+TEST_F(SpliceTest, StartsAgainWhenTheIndexTurnsOutWrong) {
+  std::string path = dir_.write("in.fa", ">a\nAC\nACGTAC\n");
+  dir_.write("in.fa.fai", "a\t8\t3\t4\t5\n");
+  IndexedFasta features = IndexedFasta::open(path);
+  ASSERT_FALSE(features.layout_from_scan());
+  IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", ">i\nTT\n"));
+  EXPECT_EQ(std::string(splice_first_records(features, ist, 1, 1).view()), "ATTCACGTAC");
+  EXPECT_TRUE(features.layout_from_scan());
+}
+
+// The removed residues are not copied, but a wrong layout there changes the record's length.
+TEST_F(SpliceTest, ChecksTheRemovedRangeOfAnIndexedRecord) {
+  std::string path = dir_.write("in.fa", ">a\nACGT\nACGT\n\nACG\nACGT\n");
+  dir_.write("in.fa.fai", "a\t16\t3\t4\t5\n");  // as if the blank line were residues
+  IndexedFasta features = IndexedFasta::open(path);
+  ASSERT_FALSE(features.layout_from_scan());
+  IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", ">i\nTT\n"));
+  EXPECT_EQ(std::string(splice_first_records(features, ist, 2, 12).view()), "ACTTCGT");
+}
+
+}  // namespace
+}  // namespace fasplice
