@@ -21,7 +21,7 @@ TEST(ResolvePosition, CutsLikeASliceBound) {
   const struct {
     std::int64_t position;
     std::uint64_t expected;
-  } cases[] = {{0, 0}, {3, 3}, {10, 10}, {11, 10}, {kMax, 10},  {-1, 9},
+  } cases[] = {{0, 0},  {3, 3},   {10, 10}, {11, 10},  {kMax, 10},   {-1, 9},
                {-3, 7}, {-10, 0}, {-11, 0}, {kMin, 0}, {kMin + 1, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(resolve_position(c.position, 10), c.expected) << c.position;
@@ -47,10 +47,18 @@ TEST_F(SpliceTest, KeepsThePrefixInsertsAndKeepsTheSuffix) {
     std::int64_t start, end;
     const char* merged;
   } cases[] = {
-      {3, 6, "ACGTTTGTAC"},       {3, 3, "ACGTTTTACGTAC"},     {0, 10, "TTT"},
-      {6, 3, "ACGTACTTTTACGTAC"}, {12, 15, "ACGTACGTACTTT"},   {-3, -3, "ACGTACGTTTTAC"},
-      {15, 12, "ACGTACGTACTTT"},  {-3, 2, "ACGTACGTTTGTACGTAC"}, {0, 0, "TTTACGTACGTAC"},
-      {10, 10, "ACGTACGTACTTT"},  {0, 99, "TTT"},              {-20, 4, "TTTACGTAC"},
+      {3, 6, "ACGTTTGTAC"},
+      {3, 3, "ACGTTTTACGTAC"},
+      {0, 10, "TTT"},
+      {6, 3, "ACGTACTTTTACGTAC"},
+      {12, 15, "ACGTACGTACTTT"},
+      {-3, -3, "ACGTACGTTTTAC"},
+      {15, 12, "ACGTACGTACTTT"},
+      {-3, 2, "ACGTACGTTTGTACGTAC"},
+      {0, 0, "TTTACGTACGTAC"},
+      {10, 10, "ACGTACGTACTTT"},
+      {0, 99, "TTT"},
+      {-20, 4, "TTTACGTAC"},
       {2, -20, "ACTTTACGTACGTAC"},  // an end before the first residue keeps the whole record
   };
   for (const auto& c : cases) {

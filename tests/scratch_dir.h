@@ -43,10 +43,18 @@ class ScratchDir {
            std::filesystem::file_type::not_found;
   }
 
-  // Entries of the folder, for checking that no temporary file was left behind.
   std::size_t entry_count() const {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(path_),
                                                   std::filesystem::directory_iterator()));
+  }
+
+  // Temporary files are hidden files beside their target.
+  std::size_t hidden_entry_count() const {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      count += entry.path().filename().string().starts_with('.');
+    }
+    return count;
   }
 
  private:

@@ -1,0 +1,215 @@
+// Runs of the built program: exit statuses, messages, and what is left at the output path.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/scratch_dir.h"
+
+namespace fasplice {
+namespace {
+
+using testing_support::ScratchDir;
+
+struct Outcome {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+// Runs the program in `dir` with `arguments`, optionally under a file-size limit.
+Outcome run_fasplice(const ScratchDir& dir, const std::vector<std::string>& arguments,
+                     std::optional<rlim_t> file_size_limit = std::nullopt) {
+  const std::string out_path = dir.path(".stdout"), err_path = dir.path(".stderr");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::vector<char*> argv{const_cast<char*>(FASPLICE_BINARY)};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+        ::chdir(dir.path("").c_str()) != 0) {
+      ::_exit(127);
+    }
+    if (file_size_limit) {
+      struct rlimit limit = {*file_size_limit, *file_size_limit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ::execv(FASPLICE_BINARY, argv.data());
+    ::_exit(127);
+  }
+  int wait_status = 0;
+  ::waitpid(pid, &wait_status, 0);
+  Outcome outcome;
+  outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  outcome.out = ScratchDir::read(out_path);
+  outcome.err = ScratchDir::read(err_path);
+  ::unlink(out_path.c_str());
+  ::unlink(err_path.c_str());
+  return outcome;
+}
+
+std::vector<std::string> edit(const std::string& input, const std::string& insert,
+                              const std::string& start, const std::string& end,
+                              const std::string& output) {
+  return {"-in", input, "-is", insert, "-start", start, "-end", end, "-out", output};
+}
+
+const char kUsageLine[] =
+    "usage: fasplice [-h] -in INPUT -is INSERT -start START -end END -out OUTPUT";
+
+TEST(CommandLine, RejectsBadUsageWithStatusTwoAndTouchesNoFile) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{},
+       "fasplice: error: the following arguments are required: -in/--input, -is/--insert, "
+       "-start/--start, -end/--end, -out/--output\n"},
+      {edit("a.fa", "b.fa", "12a", "3", "out.fa"),
+       "fasplice: error: argument -start/--start: invalid integer value: '12a'\n"},
+      {{"-in", "a.fa", "-is", "b.fa", "-st=5", "-end", "3", "-out", "out.fa"},
+       "fasplice: error: argument -start/--start: a shortened single-dash form takes its value "
+       "from the next argument, not after '=': '-st=5'\n"},
+      {{"-i", "a.fa"}, "fasplice: error: ambiguous option: -i could match -in, -is\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    Outcome outcome = run_fasplice(dir, c.arguments);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, std::string(kUsageLine) + "\n" + c.message);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(dir.entry_count(), 0u);
+  }
+}
+
+TEST(CommandLine, PrintsHelpToStandardOutput) {
+  ScratchDir dir;
+  Outcome outcome = run_fasplice(dir, {"-h", "-in", "a.fa"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.out.rfind(kUsageLine, 0), 0u);
+  for (const char* text :
+       {"replace and insert a new subsequence at a specific position in a single-fasta file",
+        "-is INSERT, --insert INSERT",
+        "end position for replacement in the fasta file after which "
+        "the original sequence stays the same"}) {
+    EXPECT_NE(outcome.out.find(text), std::string::npos) << text;
+  }
+  EXPECT_EQ(dir.entry_count(), 0u);
+}
+
+TEST(Run, WritesTheSplicedRecordUnderEachInputHeader) {
+  ScratchDir dir;
+  dir.write("in.fa", ">chr1 test record\r\nACGTACGTAC\r\n>chr2\r\nGG\r\n");
+  dir.write("ins.fa", ">ins\nTTT\n>ignored\nCCCC\n");
+  Outcome outcome = run_fasplice(dir, edit("in.fa", "ins.fa", "3", "6", "out.fa"));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  EXPECT_EQ(ScratchDir::read(dir.path("out.fa")),
+            ">chr1 test record\nACGTTTGTAC\n>chr2\nACGTTTGTAC\n");
+
+  // A negative start, given the usual way, and an output named "-" in the working folder.
+  outcome = run_fasplice(
+      dir, {"-in", "in.fa", "-is", "ins.fa", "--start", "-5", "--end=-5", "--out", "-"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(ScratchDir::read(dir.path("-")),
+            ">chr1 test record\nACGTATTTCGTAC\n>chr2\nACGTATTTCGTAC\n");
+}
+
+// Every failure before the output is opened leaves the output path as it was.
+TEST(Run, FailsWithoutTouchingTheOutput) {
+  const struct {
+    const char* name;
+    const char* input;  // content of in.fa; null: no such file
+    const char* message;
+  } cases[] = {
+      {"missing input", nullptr, "fasplice: cannot open 'in.fa': No such file or directory\n"},
+      {"input without records", "\n", "fasplice: 'in.fa' holds no FASTA record\n"},
+      {"input that is no FASTA", "ACGT\n",
+       "fasplice: 'in.fa' is not a FASTA file: line 1 comes before any header line starting with "
+       "'>'\n"},
+  };
+  for (const auto& c : cases) {
+    for (bool output_exists : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (output_exists ? ", output exists" : ""));
+      ScratchDir dir;
+      if (c.input != nullptr) dir.write("in.fa", c.input);
+      dir.write("ins.fa", ">i\nTT\n");
+      if (output_exists) dir.write("out.fa", "old content\n");
+      Outcome outcome = run_fasplice(dir, edit("in.fa", "ins.fa", "1", "1", "out.fa"));
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.err, c.message);
+      EXPECT_EQ(ScratchDir::exists(dir.path("out.fa")), output_exists);
+      if (output_exists) {
+        EXPECT_EQ(ScratchDir::read(dir.path("out.fa")), "old content\n");
+      }
+      EXPECT_EQ(dir.hidden_entry_count(), 0u);
+    }
+  }
+  // Both files missing: the input is opened first.
+  ScratchDir dir;
+  Outcome outcome = run_fasplice(dir, edit("a.fa", "b.fa", "1", "1", "out.fa"));
+  EXPECT_EQ(outcome.err, "fasplice: cannot open 'a.fa': No such file or directory\n");
+}
+
+TEST(Run, FailsOnAnOutputThatCannotBeWritten) {
+  ScratchDir dir;
+  dir.write("in.fa", ">a\nACGT\n");
+  Outcome outcome = run_fasplice(dir, edit("in.fa", "in.fa", "1", "1", "/dev/full"));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "fasplice: cannot write '/dev/full': No space left on device\n");
+
+  outcome = run_fasplice(dir, edit("in.fa", "in.fa", "1", "1", "no/such/folder/out.fa"));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("no/such/folder/out.fa"), std::string::npos) << outcome.err;
+}
+
+// The user's only copy: an edit in place that hits the file-size limit leaves the file whole.
+TEST(Run, KeepsTheInputWhenAnInPlaceEditFails) {
+  ScratchDir dir;
+  std::string genome = ">chr1\n";
+  for (int line = 0; line < 2000; ++line) genome += std::string(60, "ACGT"[line % 4]) + "\n";
+  dir.write("genome.fa", genome);
+  dir.write("ins.fa", ">i\n" + std::string(100'000, 'T') + "\n");
+  Outcome outcome =
+      run_fasplice(dir, edit("genome.fa", "ins.fa", "10", "10", "genome.fa"), 150'000);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "fasplice: cannot write 'genome.fa': File too large\n");
+  EXPECT_EQ(ScratchDir::read(dir.path("genome.fa")), genome);
+  EXPECT_EQ(dir.hidden_entry_count(), 0u);
+}
+
+// Edits in place, one after another, each through the index that the one before left.
+TEST(Run, EditsInPlaceAndKeepsTheIndexBesideTheFileRight) {
+  ScratchDir dir;
+  dir.write("g.fa", ">g one\nAAAAACCCCC\nGGGGGTTTTT\nAC\n");
+  dir.write("ins.fa", ">i\nNNN\n");
+  std::string expected = "AAAAACCCCCGGGGGTTTTTAC";
+  for (const auto& [start, end] : {std::pair{2, 5}, {0, 0}, {-1, 100}, {7, 3}}) {
+    Outcome outcome = run_fasplice(
+        dir, edit("g.fa", "ins.fa", std::to_string(start), std::to_string(end), "g.fa"));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::size_t length = expected.size();
+    auto cut = [length](int position) {
+      return static_cast<std::size_t>(position < 0 ? std::max<long>(0, long(length) + position)
+                                                   : std::min<long>(position, long(length)));
+    };
+    expected = expected.substr(0, cut(start)) + "NNN" + expected.substr(cut(end));
+    std::string file = ScratchDir::read(dir.path("g.fa"));
+    EXPECT_EQ(file, ">g one\n" + expected + "\n");
+    EXPECT_EQ(ScratchDir::read(dir.path("g.fa.fai")),
+              "g\t" + std::to_string(expected.size()) + "\t7\t60\t61\n");
+  }
+}
+
+}  // namespace
+}  // namespace fasplice
