@@ -61,7 +61,13 @@ std::string placeholder(const Option& option) {
   return text;
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on "'" + std::string(...) at -O3.
+std::string quoted(std::string_view text) {
+  std::string result(1, '\'');
+  result.append(text);
+  result += '\'';
+  return result;
+}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -209,23 +215,26 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
 }
 
 std::string usage_line() {
-  std::string line = "usage: " + std::string(kProgram) + " [" + std::string(kHelp.short_form) + "]";
+  std::string line = "usage: ";
+  line.append(kProgram).append(" [").append(kHelp.short_form).append("]");
   for (const Option& option : kOptions) {
-    line += " " + std::string(option.short_form) + " " + placeholder(option);
+    line.append(" ").append(option.short_form).append(" ").append(placeholder(option));
   }
   return line;
 }
 
 std::string help_text() {
-  std::string text = usage_line() + "\n\n" + std::string(kDescription) + "\n\n";
+  std::string text = usage_line();
+  text.append("\n\n").append(kDescription).append("\n\n");
   for (const Option* option : every_option()) {
     std::string short_use(option->short_form), long_use(option->long_form);
     if (option != &kHelp) {
-      short_use += " " + placeholder(*option);
-      long_use += " " + placeholder(*option);
+      short_use.append(" ").append(placeholder(*option));
+      long_use.append(" ").append(placeholder(*option));
     }
     // The help texts stay on one line each, whatever the terminal's width.
-    text += "  " + short_use + ", " + long_use + "\n      " + std::string(option->help) + "\n";
+    text.append("  ").append(short_use).append(", ").append(long_use).append("\n      ");
+    text.append(option->help).append("\n");
   }
   return text;
 }
