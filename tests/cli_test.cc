@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,9 +24,14 @@ struct Outcome {
   std::string err;
 };
 
-// Runs the program in `dir` with `arguments`, optionally under a file-size limit.
+struct RunOptions {
+  std::optional<rlim_t> file_size_limit = std::nullopt;
+  std::optional<uid_t> user = std::nullopt;  // run as this user (needs root)
+};
+
+// Runs the program in `dir` with `arguments`.
 Outcome run_fasplice(const ScratchDir& dir, const std::vector<std::string>& arguments,
-                     std::optional<rlim_t> file_size_limit = std::nullopt) {
+                     RunOptions options = {}) {
   const std::string out_path = dir.path(".stdout"), err_path = dir.path(".stderr");
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -39,9 +45,12 @@ Outcome run_fasplice(const ScratchDir& dir, const std::vector<std::string>& argu
         ::chdir(dir.path("").c_str()) != 0) {
       ::_exit(127);
     }
-    if (file_size_limit) {
-      struct rlimit limit = {*file_size_limit, *file_size_limit};
+    if (options.file_size_limit) {
+      struct rlimit limit = {*options.file_size_limit, *options.file_size_limit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.user && (::setgid(*options.user) != 0 || ::setuid(*options.user) != 0)) {
+      ::_exit(126);
     }
     ::execv(FASPLICE_BINARY, argv.data());
     ::_exit(127);
@@ -180,12 +189,29 @@ TEST(Run, KeepsTheInputWhenAnInPlaceEditFails) {
   for (int line = 0; line < 2000; ++line) genome += std::string(60, "ACGT"[line % 4]) + "\n";
   dir.write("genome.fa", genome);
   dir.write("ins.fa", ">i\n" + std::string(100'000, 'T') + "\n");
-  Outcome outcome =
-      run_fasplice(dir, edit("genome.fa", "ins.fa", "10", "10", "genome.fa"), 150'000);
+  Outcome outcome = run_fasplice(dir, edit("genome.fa", "ins.fa", "10", "10", "genome.fa"),
+                                 {.file_size_limit = 150'000});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "fasplice: cannot write 'genome.fa': File too large\n");
   EXPECT_EQ(ScratchDir::read(dir.path("genome.fa")), genome);
   EXPECT_EQ(dir.hidden_entry_count(), 0u);
+}
+
+// Inputs in a folder the user may not write: no index can be kept, and the run goes on.
+TEST(Run, SucceedsWhereNoIndexCanBeWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  constexpr uid_t kNobody = 65534;
+  ScratchDir dir;
+  dir.write("in.fa", ">a\nACGT\nAC\n");
+  dir.write("ins.fa", ">i\nTT\n");
+  std::filesystem::create_directory(dir.path("out"));
+  ::chown(dir.path("out").c_str(), kNobody, kNobody);
+  ASSERT_EQ(::chmod(dir.path("").c_str(), 0755), 0);  // the test folder may be private to root
+  Outcome outcome =
+      run_fasplice(dir, edit("in.fa", "ins.fa", "2", "3", "out/new.fa"), {.user = kNobody});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(ScratchDir::read(dir.path("out/new.fa")), ">a\nACTTTAC\n");
+  EXPECT_FALSE(ScratchDir::exists(dir.path("in.fa.fai")));
 }
 
 // Edits in place, one after another, each through the index that the one before left.
