@@ -16,40 +16,16 @@
 
 #include "fasta/error.h"
 #include "fasta/split_every_60.h"
+#include "tests/scratch_dir.h"
 
 namespace fasplice {
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::ostringstream content;
-  content << stream.rdbuf();
-  return content.str();
-}
-
-void write_file(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-// Names in `folder`, hidden ones included, sorted.
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// The message of the Error that `action` throws, or "no error".
-std::string error_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "no error";
-}
+using testing_support::error_of;
+using testing_support::names_in;
+using testing_support::read_file;
+using testing_support::run_in_child;
+using testing_support::write_file;
 
 // Residues without a period that a misplaced line could hide behind.
 std::string make_residues(std::size_t count) {
@@ -86,19 +62,7 @@ TEST(SplitEvery60Test, CutsTextIntoConsecutivePiecesOf60) {
   }
 }
 
-class FastaWriterTest : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "fasta_writer_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
-  std::string path(const std::string& name) const { return folder_ + "/" + name; }
-
-  std::string folder_;
-};
+class FastaWriterTest : public testing_support::ScratchDirTest {};
 
 TEST_F(FastaWriterTest, WritesSequenceInLinesOf60) {
   for (const LineCase& line_case : kLineCases) {
@@ -203,26 +167,12 @@ TEST_F(FastaWriterTest, FailedWriteLeavesThePathAsItWasWithoutTemporaryFile) {
 
   for (const std::string& output : {existing, path("new.fa")}) {
     SCOPED_TRACE(output);
-    int pipe_fds[2];
-    ASSERT_EQ(::pipe(pipe_fds), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      // The output outgrows the size limit midway; SIGXFSZ must not end the process.
+    // The output outgrows the size limit midway; SIGXFSZ must not end the process.
+    const std::string message = run_in_child([&] {
       const struct rlimit limit = {1 << 20, 1 << 20};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
-      const std::string message = error_of([&] { write_records(output, {"chr1"}, sequence); });
-      if (::write(pipe_fds[1], message.data(), message.size()) < 0) ::_exit(3);
-      ::_exit(0);
-    }
-    ::close(pipe_fds[1]);
-    std::string message;
-    char buffer[1024];
-    ssize_t got;
-    while ((got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) message.append(buffer, got);
-    ::close(pipe_fds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
+      return error_of([&] { write_records(output, {"chr1"}, sequence); });
+    });
 
     EXPECT_EQ(message, "cannot write '" + output + "': File too large");
     EXPECT_EQ(read_file(existing), old_content);

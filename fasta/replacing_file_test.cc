@@ -18,73 +18,21 @@
 #include <vector>
 
 #include "fasta/error.h"
+#include "tests/scratch_dir.h"
 
 namespace fasplice {
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  std::ostringstream content;
-  content << stream.rdbuf();
-  return content.str();
-}
-
-void write_file(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-// Names in `folder`, hidden ones included, sorted.
-std::vector<std::string> names_in(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testing_support::error_of;
+using testing_support::names_in;
+using testing_support::read_file;
+using testing_support::run_in_child;
+using testing_support::write_file;
 
 mode_t permission_bits(const std::string& path) {
   struct stat info;
   EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
   return info.st_mode & 07777;
-}
-
-// The message of the Error that `action` throws, or "no error".
-std::string error_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "no error";
-}
-
-// Runs `body` in a forked child and returns the text it returned.
-std::string run_in_child(const std::function<std::string()>& body) {
-  int pipe_fds[2];
-  EXPECT_EQ(::pipe(pipe_fds), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    const std::string result = body();
-    std::size_t written = 0;
-    while (written < result.size()) {
-      const ssize_t put = ::write(pipe_fds[1], result.data() + written, result.size() - written);
-      if (put <= 0) ::_exit(2);
-      written += static_cast<std::size_t>(put);
-    }
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  std::string result;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.append(buffer, got);
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-  return result;
 }
 
 // Without this, permission checks would pass for root, the usual user in containers.
@@ -115,19 +63,7 @@ class ScopedUmask {
   mode_t previous_;
 };
 
-class ReplacingFileTest : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = testing::TempDir() + "replacing_file_test_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
-  std::string path(const std::string& name) const { return folder_ + "/" + name; }
-
-  std::string folder_;
-};
+class ReplacingFileTest : public testing_support::ScratchDirTest {};
 
 TEST_F(ReplacingFileTest, ExistingFileIsReplacedWholeOnlyAtCommit) {
   const std::string output = path("out.fa");
