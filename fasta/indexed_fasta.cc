@@ -77,7 +77,12 @@ void IndexedFasta::rescan() {
   if (scan.describable_by_fai) write_index_file(path_ + ".fai", records_);
 }
 
-std::vector<std::string> IndexedFasta::header_texts() const {
+std::vector<std::string> IndexedFasta::header_texts() {
+  try {
+    for (std::size_t i = 1; i < records_.size(); ++i) confirm_layout(i, 0, residue_count(i));
+  } catch (const LayoutMismatchError&) {
+    rescan();
+  }
   std::vector<std::string> texts;
   texts.reserve(records_.size());
   for (const RecordLayout& record : records_) texts.push_back(record.header_text);

@@ -24,8 +24,11 @@ class IndexedFasta {
   std::size_t record_count() const { return records_.size(); }
   const RecordLayout& record(std::size_t index) const { return records_[index]; }
   std::uint64_t residue_count(std::size_t index) const { return records_[index].fai.residue_count; }
-  // Header texts of all records, in file order.
-  std::vector<std::string> header_texts() const;
+  // Header texts of all records, in file order. Where the layout came from an index on disk, the
+  // lines of every record but the first are checked first, so that no header hides inside a
+  // record, and the file is scanned again where they don't fit. The first record's lines are
+  // checked as its residues are copied (see confirm_layout).
+  std::vector<std::string> header_texts();
 
   // Copies residues [begin, end) of a record, positions from 0, into `destination`; the range is
   // cut to the record, and an empty range copies nothing. Returns the number copied. Throws

@@ -212,6 +212,19 @@ TEST(IndexedFasta, RebuildsAnIndexThatNoLongerFitsTheFile) {
   }
 }
 
+// Every line end stands where this index says, but one of its "sequence lines" is a header.
+TEST(IndexedFasta, FindsAHeaderHiddenInsideARecordOfTheIndex) {
+  const std::string bytes = ">a\nACGT\n>b\nAC\n>c\nGG\n";
+  ScratchDir dir;
+  std::string path = dir.write("in.fa", bytes);
+  dir.write("in.fa.fai", "a\t4\t3\t4\t5\nb\t6\t11\t2\t3\n");
+  IndexedFasta fasta = IndexedFasta::open(path);
+  ASSERT_FALSE(fasta.layout_from_scan());
+  EXPECT_EQ(fasta.header_texts(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_TRUE(fasta.layout_from_scan());
+  expect_matches_model(fasta, bytes);
+}
+
 TEST(IndexedFasta, RebuildsADamagedIndex) {
   const std::string bytes = ">a\nACGT\nAC\n";
   for (const char* damaged :

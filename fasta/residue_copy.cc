@@ -37,8 +37,13 @@ struct Source {
   }
 };
 
-void check_no_line_feed(const Source& source, const char* residues, std::size_t count) {
-  if (std::memchr(residues, '\n', count) != nullptr) throw LayoutMismatchError(source.path);
+// `residues` start at `column` of their line: a line that starts with '>' is a header, and a line
+// feed among them means that the line is shorter than the layout says.
+void check_residues(const Source& source, const char* residues, std::size_t count,
+                    std::uint64_t column) {
+  if ((column == 0 && residues[0] == '>') || std::memchr(residues, '\n', count) != nullptr) {
+    throw LayoutMismatchError(source.path);
+  }
 }
 
 // Lines of up to half the bounce buffer: many lines per read, copied out line by line.
@@ -62,7 +67,7 @@ void copy_short_lines(const Source& source, std::uint64_t begin, std::uint64_t e
     for (std::uint64_t line_number = first; line_number <= last; ++line_number) {
       std::uint64_t column = position % residues_per_line;
       std::uint64_t count = std::min(residues_per_line - column, end - position);
-      check_no_line_feed(source, line, count);
+      check_residues(source, line, count, column);
       if (destination != nullptr) std::memcpy(destination + (position - begin), line, count);
       if (column + count == residues_per_line && line_number != last_line) {
         source.check_line_end(line + count - 1);
@@ -89,7 +94,7 @@ void copy_long_lines(const Source& source, std::uint64_t begin, std::uint64_t en
       char* target =
           destination != nullptr ? destination + (position + done - begin) : source.bounce;
       source.read_exactly(target, piece, source.line_offset(line) + column + done);
-      check_no_line_feed(source, target, piece);
+      check_residues(source, target, piece, column + done);
       done += piece;
     }
     if (column + count == residues_per_line && line != source.last_line()) {

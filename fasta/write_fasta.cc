@@ -5,8 +5,7 @@
 
 namespace fasplice {
 
-void write_fasta(const std::string& output, const IndexedFasta& features,
-                 std::string_view merged_seq) {
+void write_fasta(const std::string& output, IndexedFasta& features, std::string_view merged_seq) {
   const std::vector<std::string> header_texts = features.header_texts();
   write_records(output, header_texts, merged_seq);
   refresh_index_beside(output, header_texts, merged_seq);
