@@ -6,7 +6,6 @@
 #include <unordered_set>
 
 #include "fasta/error.h"
-#include "fasta/posix_io.h"
 #include "fasta/visible_ascii.h"
 
 namespace fasplice {
@@ -108,8 +107,8 @@ class Scanner {
 
 }  // namespace
 
-FastaScan scan_fasta(int fd, const std::string& path) {
-  Scanner scanner(path);
+FastaScan scan_fasta(ByteSource& source) {
+  Scanner scanner(source.path());
   std::size_t capacity = kReadBytes;
   auto buffer = std::make_unique<char[]>(capacity);
   std::size_t begin = 0;            // first byte of the current line in `buffer`
@@ -144,7 +143,7 @@ FastaScan scan_fasta(int fd, const std::string& path) {
       capacity *= 2;
     }
     std::size_t wanted = capacity - filled;
-    std::size_t got = pread_full(fd, buffer.get() + filled, wanted, buffer_offset + filled, path);
+    std::size_t got = source.read_at(buffer.get() + filled, wanted, buffer_offset + filled);
     invisible_bytes += count_invisible(buffer.get() + filled, got);
     filled += got;
     at_end_of_file = got < wanted;

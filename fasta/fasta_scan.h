@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fasta/byte_source.h"
 #include "fasta/record_layout.h"
 
 namespace fasplice {
@@ -19,6 +20,6 @@ struct FastaScan {
 // (a last line may lack one); every other byte of a sequence line is a residue. Blank lines before
 // the first header and between records are skipped. Throws Error naming the file and the line when
 // the first non-blank line is not a header, or when reading fails.
-FastaScan scan_fasta(int fd, const std::string& path);
+FastaScan scan_fasta(ByteSource& source);
 
 }  // namespace fasplice

@@ -3,8 +3,6 @@
 #include <cstring>
 #include <memory>
 
-#include "fasta/posix_io.h"
-
 namespace fasplice {
 namespace {
 
@@ -14,8 +12,8 @@ constexpr int kEndOfFile = -1;
 // Random reads of single bytes and lines through a small cached window.
 class ByteReader {
  public:
-  ByteReader(int fd, const std::string& path, std::uint64_t file_bytes)
-      : fd_(fd), path_(path), file_bytes_(file_bytes), window_(new char[kWindowBytes]) {}
+  explicit ByteReader(ByteSource& source)
+      : source_(source), file_bytes_(source.size()), window_(new char[kWindowBytes]) {}
 
   int byte_at(std::uint64_t position) {
     if (position >= file_bytes_) return kEndOfFile;
@@ -55,11 +53,10 @@ class ByteReader {
  private:
   void load(std::uint64_t position) {
     window_offset_ = position;
-    window_size_ = pread_full(fd_, window_.get(), kWindowBytes, position, path_);
+    window_size_ = source_.read_at(window_.get(), kWindowBytes, position);
   }
 
-  int fd_;
-  const std::string& path_;
+  ByteSource& source_;
   std::uint64_t file_bytes_;
   std::unique_ptr<char[]> window_;
   std::uint64_t window_offset_ = 0;
@@ -94,10 +91,9 @@ std::optional<std::uint64_t> end_of_last_line(ByteReader& reader, const FaiRecor
 
 }  // namespace
 
-std::optional<std::vector<RecordLayout>> check_index(int fd, const std::string& path,
-                                                     std::uint64_t file_bytes,
+std::optional<std::vector<RecordLayout>> check_index(ByteSource& source,
                                                      const std::vector<FaiRecord>& index) {
-  ByteReader reader(fd, path, file_bytes);
+  ByteReader reader(source);
   std::vector<RecordLayout> records;
   std::uint64_t position = reader.skip_blank_lines(0);
   for (const FaiRecord& fai : index) {
@@ -123,7 +119,7 @@ std::optional<std::vector<RecordLayout>> check_index(int fd, const std::string& 
     records.push_back(std::move(layout));
     position = reader.skip_blank_lines(*end);
   }
-  if (position != file_bytes) return std::nullopt;
+  if (position != source.size()) return std::nullopt;
   return records;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fasta/byte_source.h"
 #include "fasta/record_layout.h"
 
 namespace fasplice {
@@ -14,8 +15,7 @@ namespace fasplice {
 // followed by a line end or the end of the file; then come only blank lines and the next header
 // (or the end of the file). The lines inside a record are checked as residues are copied.
 // Returns the layouts, header texts included, or nullopt when the index does not fit the file.
-std::optional<std::vector<RecordLayout>> check_index(int fd, const std::string& path,
-                                                     std::uint64_t file_bytes,
+std::optional<std::vector<RecordLayout>> check_index(ByteSource& source,
                                                      const std::vector<FaiRecord>& index);
 
 }  // namespace fasplice

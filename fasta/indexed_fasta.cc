@@ -58,10 +58,9 @@ void write_index_file(const std::string& index_path, const std::vector<RecordLay
 }  // namespace
 
 IndexedFasta IndexedFasta::open(const std::string& path) {
-  IndexedFasta fasta(path, open_for_reading(path));
-  std::uint64_t file_bytes = file_size(fasta.file_.get(), path);
-  if (auto index = read_index_file(fasta.file_.get(), path + ".fai")) {
-    if (auto records = check_index(fasta.file_.get(), path, file_bytes, *index)) {
+  IndexedFasta fasta(open_byte_source(path));
+  if (auto index = read_index_file(fasta.source_->file_descriptor(), path + ".fai")) {
+    if (auto records = check_index(*fasta.source_, *index)) {
       fasta.records_ = std::move(*records);
       return fasta;
     }
@@ -71,10 +70,10 @@ IndexedFasta IndexedFasta::open(const std::string& path) {
 }
 
 void IndexedFasta::rescan() {
-  FastaScan scan = scan_fasta(file_.get(), path_);
+  FastaScan scan = scan_fasta(*source_);
   records_ = std::move(scan.records);
   layout_from_scan_ = true;
-  if (scan.describable_by_fai) write_index_file(path_ + ".fai", records_);
+  if (scan.describable_by_fai) write_index_file(path() + ".fai", records_);
 }
 
 std::vector<std::string> IndexedFasta::header_texts() {
@@ -94,7 +93,7 @@ std::uint64_t IndexedFasta::copy_residues(std::size_t index, std::uint64_t begin
   const RecordLayout& layout = records_.at(index);
   end = std::min(end, layout.fai.residue_count);
   if (begin >= end) return 0;
-  fasplice::copy_residues(file_.get(), path_, layout, begin, end, destination);
+  fasplice::copy_residues(*source_, layout, begin, end, destination);
   return end - begin;
 }
 

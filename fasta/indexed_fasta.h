@@ -1,10 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "fasta/posix_io.h"
+#include "fasta/byte_source.h"
 #include "fasta/record_layout.h"
 
 namespace fasplice {
@@ -20,7 +21,7 @@ class IndexedFasta {
   // Throws Error when the file can't be opened or read, or is not FASTA.
   static IndexedFasta open(const std::string& path);
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return source_->path(); }
   std::size_t record_count() const { return records_.size(); }
   const RecordLayout& record(std::size_t index) const { return records_[index]; }
   std::uint64_t residue_count(std::size_t index) const { return records_[index].fai.residue_count; }
@@ -46,11 +47,9 @@ class IndexedFasta {
   void rescan();
 
  private:
-  IndexedFasta(std::string path, FileDescriptor file)
-      : path_(std::move(path)), file_(std::move(file)) {}
+  explicit IndexedFasta(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {}
 
-  std::string path_;
-  FileDescriptor file_;
+  std::unique_ptr<ByteSource> source_;
   std::vector<RecordLayout> records_;
   bool layout_from_scan_ = false;
 };

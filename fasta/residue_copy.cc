@@ -4,8 +4,6 @@
 #include <cstring>
 #include <memory>
 
-#include "fasta/posix_io.h"
-
 namespace fasplice {
 namespace {
 
@@ -13,7 +11,7 @@ namespace {
 constexpr std::size_t kBounceBytes = 1 << 20;
 
 struct Source {
-  int fd;
+  ByteSource& bytes;
   const std::string& path;
   const RecordLayout& record;
   char* bounce;
@@ -26,7 +24,7 @@ struct Source {
   }
 
   void read_exactly(char* buffer, std::size_t size, std::uint64_t offset) const {
-    if (pread_full(fd, buffer, size, offset, path) != size) throw LayoutMismatchError(path);
+    if (bytes.read_at(buffer, size, offset) != size) throw LayoutMismatchError(path);
   }
 
   // `tail` holds the line's last residue followed by its line end.
@@ -142,11 +140,11 @@ void copy_line_by_line(const Source& source, std::uint64_t begin, std::uint64_t 
 
 }  // namespace
 
-void copy_residues(int fd, const std::string& path, const RecordLayout& record, std::uint64_t begin,
+void copy_residues(ByteSource& bytes, const RecordLayout& record, std::uint64_t begin,
                    std::uint64_t end, char* destination) {
   if (begin >= end) return;
   auto bounce = std::make_unique_for_overwrite<char[]>(kBounceBytes);
-  Source source{fd, path, record, bounce.get()};
+  Source source{bytes, bytes.path(), record, bounce.get()};
   if (!record.regular) {
     copy_line_by_line(source, begin, end, destination);
   } else if (record.fai.bytes_per_line <= kBounceBytes / 2) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fasta/byte_source.h"
 #include "fasta/record_layout.h"
 
 namespace fasplice {
@@ -11,7 +12,7 @@ namespace fasplice {
 // `destination`, or, with a null destination, only checks that the bytes stand as the layout says.
 // Regular records are read by arithmetic on the layout, whole lines at a time; every line end met
 // on the way is checked. Throws LayoutMismatchError when the file does not fit the layout.
-void copy_residues(int fd, const std::string& path, const RecordLayout& record, std::uint64_t begin,
+void copy_residues(ByteSource& source, const RecordLayout& record, std::uint64_t begin,
                    std::uint64_t end, char* destination);
 
 }  // namespace fasplice

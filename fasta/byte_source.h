@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace fasplice {
+
+// The bytes of a FASTA file as the reader sees them: a plain file's own bytes, or what a
+// compressed file decompresses to. Offsets count those bytes.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+
+  // The path as the user gave it, for messages.
+  virtual const std::string& path() const = 0;
+  // Reads up to `size` bytes at `offset`; fewer only at the end. Throws Error naming the file.
+  virtual std::size_t read_at(char* buffer, std::size_t size, std::uint64_t offset) = 0;
+  // The number of bytes (for a stream that must be read to its end to know, reads it).
+  virtual std::uint64_t size() = 0;
+  // The open file itself (compressed where it is), for comparing times with index files.
+  virtual int file_descriptor() const = 0;
+};
+
+// Opens `path` and recognises its format by its first bytes: BGZF, gzip, or plain.
+std::unique_ptr<ByteSource> open_byte_source(const std::string& path);
+
+}  // namespace fasplice
