@@ -21,6 +21,11 @@ class ByteSource {
   virtual std::uint64_t size() = 0;
   // The open file itself (compressed where it is), for comparing times with index files.
   virtual int file_descriptor() const = 0;
+  // False for a stream that can only be read from its start: no index serves it.
+  virtual bool has_random_access() const { return true; }
+  // The content of the block index kept beside a compressed file with random access (FILE.gzi),
+  // or empty where the file has none.
+  virtual std::string block_index() const { return {}; }
 };
 
 // Opens `path` and recognises its format by its first bytes: BGZF, gzip, or plain.

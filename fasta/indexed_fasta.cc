@@ -41,28 +41,57 @@ std::optional<std::vector<FaiRecord>> read_index_file(int fasta_fd, const std::s
   }
 }
 
-void write_index_file(const std::string& index_path, const std::vector<RecordLayout>& records) {
+// Writing an index never fails a run: in a read-only folder the layout serves from memory.
+void write_index_file(const std::string& index_path, const std::string& content) {
+  try {
+    ReplacingFile file = ReplacingFile::create(index_path);
+    file.write(content.data(), content.size());
+    file.commit();
+  } catch (const Error&) {
+  }
+}
+
+std::string fai_text(const std::vector<RecordLayout>& records) {
   std::vector<FaiRecord> index;
   index.reserve(records.size());
   for (const RecordLayout& record : records) index.push_back(record.fai);
-  std::string text = format_fai(index);
-  try {
-    ReplacingFile file = ReplacingFile::create(index_path);
-    file.write(text.data(), text.size());
-    file.commit();
-  } catch (const Error&) {
-    // A read-only folder: the layout serves this run from memory.
+  return format_fai(index);
+}
+
+// The block index beside a BGZF file: the table comes from the file's own block headers every
+// run, so a stale or foreign FILE.gzi is never used, only replaced.
+void keep_block_index_right(const ByteSource& source, bool fai_beside) {
+  std::string content = source.block_index();
+  if (content.empty()) return;
+  const std::string gzi_path = source.path() + ".gzi";
+  struct stat info;
+  bool exists = ::stat(gzi_path.c_str(), &info) == 0;
+  if (!exists && !fai_beside) return;
+  if (exists) {
+    try {
+      FileDescriptor gzi = open_for_reading(gzi_path);
+      std::string old(content.size() + 1, '\0');
+      if (pread_full(gzi.get(), old.data(), old.size(), 0, gzi_path) == content.size() &&
+          old.compare(0, content.size(), content) == 0) {
+        return;
+      }
+    } catch (const Error&) {
+    }
   }
+  write_index_file(gzi_path, content);
 }
 
 }  // namespace
 
 IndexedFasta IndexedFasta::open(const std::string& path) {
   IndexedFasta fasta(open_byte_source(path));
-  if (auto index = read_index_file(fasta.source_->file_descriptor(), path + ".fai")) {
-    if (auto records = check_index(*fasta.source_, *index)) {
-      fasta.records_ = std::move(*records);
-      return fasta;
+  if (fasta.source_->has_random_access()) {
+    if (auto index = read_index_file(fasta.source_->file_descriptor(), path + ".fai")) {
+      if (auto records = check_index(*fasta.source_, *index)) {
+        fasta.records_ = std::move(*records);
+        keep_block_index_right(*fasta.source_, true);
+        return fasta;
+      }
     }
   }
   fasta.rescan();
@@ -73,7 +102,9 @@ void IndexedFasta::rescan() {
   FastaScan scan = scan_fasta(*source_);
   records_ = std::move(scan.records);
   layout_from_scan_ = true;
-  if (scan.describable_by_fai) write_index_file(path() + ".fai", records_);
+  bool write_fai = scan.describable_by_fai && source_->has_random_access();
+  if (write_fai) write_index_file(path() + ".fai", fai_text(records_));
+  keep_block_index_right(*source_, write_fai);
 }
 
 std::vector<std::string> IndexedFasta::header_texts() {
