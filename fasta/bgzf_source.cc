@@ -1,6 +1,7 @@
 #include "fasta/bgzf_source.h"
 
-#include <libdeflate.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -25,16 +26,15 @@ BgzfSource::BgzfSource(std::string path, FileDescriptor file, std::vector<BgzfBl
     : path_(std::move(path)),
       file_(std::move(file)),
       blocks_(std::move(blocks)),
-      decompressor_(libdeflate_alloc_decompressor()),
+      state_(std::make_unique<inflate_state>()),
       compressed_(std::make_unique_for_overwrite<unsigned char[]>(kReadAheadBytes)),
       cached_block_(std::make_unique_for_overwrite<char[]>(kMaxBlockBytes)) {
-  if (decompressor_ == nullptr) throw Error("out of memory for decompressing '" + path_ + "'");
   if (!blocks_.empty()) {
     uncompressed_bytes_ = blocks_.back().uncompressed_offset + blocks_.back().uncompressed_bytes;
   }
 }
 
-BgzfSource::~BgzfSource() { libdeflate_free_decompressor(decompressor_); }
+BgzfSource::~BgzfSource() = default;
 
 std::size_t BgzfSource::block_holding(std::uint64_t offset) const {
   // The last block that starts at or before `offset`; for an offset inside the file it is never
@@ -64,12 +64,17 @@ void BgzfSource::decompress(std::size_t index, char* destination) {
   const unsigned char* bytes = compressed_bytes(block);
   std::size_t header_bytes = kFixedHeaderBytes + (bytes[10] | bytes[11] << 8);
   const unsigned char* trailer = bytes + block.compressed_bytes - kTrailerBytes;
-  std::size_t produced = 0;
-  libdeflate_result result = libdeflate_deflate_decompress(
-      decompressor_, bytes + header_bytes, block.compressed_bytes - header_bytes - kTrailerBytes,
-      destination, block.uncompressed_bytes, &produced);
-  if (result != LIBDEFLATE_SUCCESS || produced != block.uncompressed_bytes ||
-      libdeflate_crc32(0, destination, produced) != little_endian_32(trailer)) {
+  isal_inflate_init(state_.get());
+  state_->next_in = const_cast<std::uint8_t*>(bytes + header_bytes);
+  state_->avail_in =
+      static_cast<std::uint32_t>(block.compressed_bytes - header_bytes - kTrailerBytes);
+  state_->next_out = reinterpret_cast<std::uint8_t*>(destination);
+  state_->avail_out = block.uncompressed_bytes;
+  int result = isal_inflate_stateless(state_.get());
+  std::size_t produced = block.uncompressed_bytes - state_->avail_out;
+  if (result != ISAL_DECOMP_OK || produced != block.uncompressed_bytes ||
+      crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(destination), produced) !=
+          little_endian_32(trailer)) {
     throw Error("'" + path_ + "' is corrupt: the BGZF block at byte " +
                 std::to_string(block.compressed_offset) + " does not decompress");
   }

@@ -7,7 +7,7 @@
 #include "fasta/byte_source.h"
 #include "fasta/posix_io.h"
 
-struct libdeflate_decompressor;
+struct inflate_state;
 
 namespace fasplice {
 
@@ -36,7 +36,7 @@ class BgzfSource : public ByteSource {
   FileDescriptor file_;
   std::vector<BgzfBlock> blocks_;
   std::uint64_t uncompressed_bytes_ = 0;
-  libdeflate_decompressor* decompressor_;
+  std::unique_ptr<inflate_state> state_;
   // Compressed bytes are read ahead in large pieces.
   std::unique_ptr<unsigned char[]> compressed_;
   std::uint64_t compressed_offset_ = 0;
