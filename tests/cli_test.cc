@@ -214,6 +214,30 @@ TEST(Run, SucceedsWhereNoIndexCanBeWritten) {
   EXPECT_FALSE(ScratchDir::exists(dir.path("in.fa.fai")));
 }
 
+// Compressed inputs give the output that their plain bytes give; the output is plain FASTA.
+TEST(Run, ReadsCompressedInputsAsTheirPlainBytes) {
+  if (std::system("command -v bgzip >/dev/null && command -v gzip >/dev/null") != 0) {
+    GTEST_SKIP() << "gzip and bgzip (tabix) are needed";
+  }
+  ScratchDir dir;
+  std::string genome = ">chr1 compressed\n";
+  for (int line = 0; line < 3000; ++line) genome += std::string(60, "ACGT"[line * 7 % 4]) + "\n";
+  dir.write("g.fa", genome);
+  dir.write("ins.fa", ">i\nNNNNN\n>other\nCC\n");
+  ASSERT_EQ(std::system(("cd '" + dir.folder() +
+                         "' && bgzip -c g.fa > g.fa.gz && gzip -c ins.fa > ins.fa.gz")
+                            .c_str()),
+            0);
+  ASSERT_EQ(run_fasplice(dir, edit("g.fa", "ins.fa", "100000", "-77", "plain.fa")).status, 0);
+  for (int round = 0; round < 2; ++round) {  // without, then with the indexes it wrote
+    Outcome outcome = run_fasplice(dir, edit("g.fa.gz", "ins.fa.gz", "100000", "-77", "out.fa"));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(ScratchDir::read(dir.path("out.fa")), ScratchDir::read(dir.path("plain.fa")));
+  }
+  EXPECT_TRUE(ScratchDir::exists(dir.path("g.fa.gz.gzi")));
+  EXPECT_FALSE(ScratchDir::exists(dir.path("ins.fa.gz.fai")));
+}
+
 // Edits in place, one after another, each through the index that the one before left.
 TEST(Run, EditsInPlaceAndKeepsTheIndexBesideTheFileRight) {
   ScratchDir dir;
