@@ -17,6 +17,7 @@ std::optional<std::vector<FaiRecord>> index_of_written_fasta(
 
 // Where a `.fai` stands beside `output_path`, it describes the file that was there before:
 // replaces it with the index of the new file, or removes it where none can describe the new one.
+// A `.gzi` there (the old file was BGZF) is removed, since the output is plain.
 // Never fails: a stale index left behind is rebuilt by the next reader that checks it.
 void refresh_index_beside(const std::string& output_path,
                           const std::vector<std::string>& header_texts, std::string_view sequence);

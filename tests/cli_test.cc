@@ -256,8 +256,11 @@ TEST(Run, EditsInPlaceAndKeepsTheIndexBesideTheFileRight) {
     expected = expected.substr(0, cut(start)) + "NNN" + expected.substr(cut(end));
     std::string file = ScratchDir::read(dir.path("g.fa"));
     EXPECT_EQ(file, ">g one\n" + expected + "\n");
+    // One line of fewer than 60 residues: the index has lines of that length.
+    const std::string length_text = std::to_string(expected.size());
     EXPECT_EQ(ScratchDir::read(dir.path("g.fa.fai")),
-              "g\t" + std::to_string(expected.size()) + "\t7\t60\t61\n");
+              "g\t" + length_text + "\t7\t" + length_text + "\t" +
+                  std::to_string(expected.size() + 1) + "\n");
   }
 }
 
