@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
       std::fputs(fasplice::help_text().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : kExitFailure;
     }
+    if (command_line.version_requested) {
+      std::fputs(fasplice::version_text().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+    }
     fasplice::run(command_line.args);
     return 0;
   } catch (const fasplice::UsageError& error) {

@@ -40,15 +40,26 @@ constexpr std::array<Option, 5> kOptions{{
 }};
 
 constexpr Option kHelp{"help", "-h", "--help", std::monostate{}, "show this help text and exit"};
+constexpr Option kVersion{"version", "-version", "--version", std::monostate{},
+                          "show the program's version and exit"};
 
-const std::array<const Option*, kOptions.size() + 1>& every_option() {
+// The build passes the version from the CMake project line.
+constexpr std::string_view kVersionNumber = FASPLICE_VERSION;
+
+constexpr std::array kFlags{&kHelp, &kVersion};
+
+const std::array<const Option*, kFlags.size() + kOptions.size()>& every_option() {
   static const auto options = [] {
-    std::array<const Option*, kOptions.size() + 1> all{&kHelp};
-    std::ranges::transform(kOptions, all.begin() + 1, [](const Option& o) { return &o; });
+    std::array<const Option*, kFlags.size() + kOptions.size()> all{};
+    std::ranges::copy(kFlags, all.begin());
+    std::ranges::transform(kOptions, all.begin() + kFlags.size(),
+                           [](const Option& o) { return &o; });
     return all;
   }();
   return options;
 }
+
+bool is_flag(const Option& option) { return std::holds_alternative<std::monostate>(option.field); }
 
 std::string label(const Option& option) {
   return std::string(option.short_form) + "/" + std::string(option.long_form);
@@ -67,6 +78,10 @@ std::string quoted(std::string_view text) {
   result.append(text);
   result += '\'';
   return result;
+}
+
+std::string takes_no_value(const Option& flag, std::string_view argument) {
+  return "argument " + label(flag) + ": takes no value: " + quoted(argument);
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -129,7 +144,9 @@ std::string why_no_option(std::string_view argument) {
     return message;
   }
   if (forms.size() == 1) {
-    return "argument " + label(*forms.front().option) +
+    const Option& option = *forms.front().option;
+    if (is_flag(option)) return takes_no_value(option, argument);
+    return "argument " + label(option) +
            ": a shortened single-dash form takes its value from the next argument, not after "
            "'=': " +
            quoted(argument);
@@ -185,11 +202,9 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     if (reading.is_value) throw UsageError("unrecognized argument: " + quoted(arguments[i]));
     if (reading.option == nullptr) throw UsageError(reading.problem);
     const Option& option = *reading.option;
-    if (&option == &kHelp) {
-      if (reading.joined_value) {
-        throw UsageError("argument " + label(kHelp) + ": takes no value: " + quoted(arguments[i]));
-      }
-      command_line.help_requested = true;
+    if (is_flag(option)) {
+      if (reading.joined_value) throw UsageError(takes_no_value(option, arguments[i]));
+      (&option == &kHelp ? command_line.help_requested : command_line.version_requested) = true;
       return command_line;
     }
     std::string_view value;
@@ -228,7 +243,7 @@ std::string help_text() {
   text.append("\n\n").append(kDescription).append("\n\n");
   for (const Option* option : every_option()) {
     std::string short_use(option->short_form), long_use(option->long_form);
-    if (option != &kHelp) {
+    if (!is_flag(*option)) {
       short_use.append(" ").append(placeholder(*option));
       long_use.append(" ").append(placeholder(*option));
     }
@@ -236,6 +251,12 @@ std::string help_text() {
     text.append("  ").append(short_use).append(", ").append(long_use).append("\n      ");
     text.append(option->help).append("\n");
   }
+  return text;
+}
+
+std::string version_text() {
+  std::string text(kProgram);
+  text.append(" ").append(kVersionNumber).append("\n");
   return text;
 }
 

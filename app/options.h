@@ -26,11 +26,13 @@ class UsageError : public Error {
 
 struct CommandLine {
   bool help_requested = false;
+  bool version_requested = false;
   Args args;
 };
 
-// Parses the arguments after the program name, from left to right. Returns help_requested as
-// soon as -h/--help is met, leaving the rest unchecked. Throws UsageError.
+// Parses the arguments after the program name, from left to right. Returns help_requested or
+// version_requested as soon as -h/--help or -version/--version is met, leaving the rest
+// unchecked. Throws UsageError.
 CommandLine parse_command_line(const std::vector<std::string>& arguments);
 
 // "usage: fasplice [-h] -in INPUT ...", one line without a line feed.
@@ -38,5 +40,8 @@ std::string usage_line();
 
 // The usage line, the description and one entry per option; ends with a line feed.
 std::string help_text();
+
+// "fasplice X.Y.Z" and a line feed, with the version of the project's build.
+std::string version_text();
 
 }  // namespace fasplice

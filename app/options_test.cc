@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -123,7 +127,12 @@ TEST(ParseCommandLine, RejectsBadCommandLinesWithAOneLineMessage) {
       {{"--inputs", "a"}, "unrecognized argument: '--inputs'"},
       {{"-input", "a"}, "unrecognized argument: '-input'"},
       {{"--", "-in", "a"}, "unrecognized argument: '--'"},
+      // Flags take no value, in any form.
       {{"--help=yes"}, "argument -h/--help: takes no value: '--help=yes'"},
+      {{"-h="}, "argument -h/--help: takes no value: '-h='"},
+      {{"--version=x"}, "argument -version/--version: takes no value: '--version=x'"},
+      {{"-version=1"}, "argument -version/--version: takes no value: '-version=1'"},
+      {{"-ver=x"}, "argument -version/--version: takes no value: '-ver=x'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.arguments));
@@ -137,19 +146,87 @@ TEST(ParseCommandLine, RejectsBadCommandLinesWithAOneLineMessage) {
   }
 }
 
-TEST(ParseCommandLine, HelpWinsOnceSeenButNotOverEarlierErrors) {
-  const std::vector<Arguments> asking_for_help = {
-      {"-h"}, {"--help"}, {"--he"}, {"-in", "a", "-h"}, {"-h", "-start", "12a", "--bogus", "-i"},
+TEST(ParseCommandLine, HelpAndVersionWinOnceSeenButNotOverEarlierErrors) {
+  enum Request { kHelp, kVersion };
+  const std::vector<std::pair<Arguments, Request>> cases = {
+      {{"-h"}, kHelp},
+      {{"--help"}, kHelp},
+      {{"--he"}, kHelp},
+      {{"-in", "a", "-h"}, kHelp},
+      {{"-h", "-start", "12a", "--bogus", "-i"}, kHelp},
+      {{"-version"}, kVersion},
+      {{"--version"}, kVersion},
+      {{"-v"}, kVersion},
+      {{"--vers"}, kVersion},
+      {{"-in", "a", "--version", "-start", "12a", "--bogus"}, kVersion},
+      // The first one met wins.
+      {{"-h", "--version"}, kHelp},
+      {{"-version", "-h"}, kVersion},
   };
-  for (const Arguments& arguments : asking_for_help) {
+  for (const auto& [arguments, request] : cases) {
     SCOPED_TRACE(joined(arguments));
-    EXPECT_TRUE(parse_command_line(arguments).help_requested);
+    const CommandLine command_line = parse_command_line(arguments);
+    EXPECT_EQ(command_line.help_requested, request == kHelp);
+    EXPECT_EQ(command_line.version_requested, request == kVersion);
   }
+  for (const char* flag : {"-h", "--version"}) {
+    SCOPED_TRACE(flag);
+    try {
+      parse_command_line({"-start", "12a", flag});
+      ADD_FAILURE() << "no usage error";
+    } catch (const UsageError& error) {
+      EXPECT_STREQ(error.what(), "argument -start/--start: invalid integer value: '12a'");
+    }
+  }
+}
+
+// What one argument names when followed by a value: an option's key, "help", "version",
+// "ambiguous" or "none".
+std::string meaning_of(const std::string& argument) {
+  Arguments arguments = {"-in", "a", "-is", "b", "-start", "1", "-end", "2", "-out", "c"};
+  arguments.insert(arguments.end(), {argument, "7"});
   try {
-    parse_command_line({"-start", "12a", "-h"});
-    ADD_FAILURE() << "no usage error";
+    const CommandLine command_line = parse_command_line(arguments);
+    if (command_line.help_requested) return "help";
+    if (command_line.version_requested) return "version";
+    const Args& args = command_line.args;
+    if (args.input == "7") return "input";
+    if (args.insert == "7") return "insert";
+    if (args.start == 7) return "start";
+    if (args.end == 7) return "end";
+    if (args.output == "7") return "output";
+    return "no option took the value";
   } catch (const UsageError& error) {
-    EXPECT_STREQ(error.what(), "argument -start/--start: invalid integer value: '12a'");
+    return std::string(error.what()).starts_with("ambiguous option") ? "ambiguous" : "none";
+  }
+}
+
+// -version came after the others: every leading part of their forms must name what it named
+// before, and what was ambiguous or unknown must stay so.
+TEST(ParseCommandLine, LeadingPartsOfTheFirstOptionsKeepTheirMeaning) {
+  const std::vector<std::pair<std::string, std::string>> first_forms = {
+      {"-h", "help"},    {"--help", "help"},     {"-in", "input"},    {"--input", "input"},
+      {"-is", "insert"}, {"--insert", "insert"}, {"-start", "start"}, {"--start", "start"},
+      {"-end", "end"},   {"--end", "end"},       {"-out", "output"},  {"--output", "output"},
+  };
+  auto meaning_among_first_forms = [&](const std::string& part) -> std::string {
+    if (part.find_first_not_of('-') == std::string::npos) return "none";
+    std::set<std::string> leading;
+    for (const auto& [form, option] : first_forms) {
+      if (form == part) return option;
+      if (form.starts_with(part)) leading.insert(option);
+    }
+    if (leading.empty()) return "none";
+    return leading.size() == 1 ? *leading.begin() : "ambiguous";
+  };
+  std::set<std::string> parts;
+  for (const auto& [form, option] : first_forms) {
+    for (std::size_t length = 1; length <= form.size(); ++length)
+      parts.insert(form.substr(0, length));
+  }
+  ASSERT_GT(parts.size(), 40u);
+  for (const std::string& part : parts) {
+    EXPECT_EQ(meaning_of(part), meaning_among_first_forms(part)) << part;
   }
 }
 
@@ -166,6 +243,8 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
             "\n"
             "  -h, --help\n"
             "      show this help text and exit\n"
+            "  -version, --version\n"
+            "      show the program's version and exit\n"
             "  -in INPUT, --input INPUT\n"
             "      input single-fasta file\n"
             "  -is INSERT, --insert INSERT\n"
@@ -178,6 +257,19 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
             "sequence stays the same\n"
             "  -out OUTPUT, --output OUTPUT\n"
             "      output fasta file\n");
+}
+
+TEST(VersionText, NamesTheProgramAndTheVersionOfTheCMakeProject) {
+  std::ifstream lists(FASPLICE_SOURCE_DIR "/CMakeLists.txt");
+  const std::string text{std::istreambuf_iterator<char>(lists), std::istreambuf_iterator<char>()};
+  const std::string project_line = "project(fasplice VERSION ";
+  const std::size_t version_at = text.find(project_line);
+  ASSERT_NE(version_at, std::string::npos);
+  const std::size_t from = version_at + project_line.size();
+  const std::string version = text.substr(from, text.find_first_of(" )", from) - from);
+  EXPECT_EQ(version_text(), "fasplice " + version + "\n");
+  // Three numbers: X.Y.Z.
+  EXPECT_EQ(std::ranges::count(version, '.'), 2) << version;
 }
 
 }  // namespace

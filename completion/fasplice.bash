@@ -1,0 +1,30 @@
+# bash completion for fasplice: option names, and file names after the options that take a path.
+_fasplice() {
+  local current=${COMP_WORDS[COMP_CWORD]} option=${COMP_WORDS[COMP_CWORD - 1]} after_equals=
+  # bash splits "--input=file" at the '=' into "--input", "=" and "file".
+  if [[ $current == = ]]; then
+    current='' after_equals=1
+  elif [[ $option == = && $COMP_CWORD -ge 2 ]]; then
+    option=${COMP_WORDS[COMP_CWORD - 2]} after_equals=1
+  fi
+
+  # Every leading part that names one option is accepted, so -o and --inp take a path too.
+  case $option in
+    -in | -is | -o | -ou | -out | --inp | --inpu | --input | --ins | --inse | --inser | --insert | \
+      --o | --ou | --out | --outp | --outpu | --output)
+      compopt -o filenames 2>/dev/null # refused when called outside completion
+      mapfile -t COMPREPLY < <(compgen -f -- "$current")
+      return
+      ;;
+    -s | -st | -sta | -star | -start | --s | --st | --sta | --star | --start | \
+      -e | -en | -end | --e | --en | --end)
+      return # a position: nothing to offer
+      ;;
+  esac
+
+  if [[ -z $after_equals && ($current == -* || -z $current) ]]; then
+    mapfile -t COMPREPLY < <(compgen -W '-in --input -is --insert -start --start -end --end
+      -out --output -h --help -version --version' -- "$current")
+  fi
+}
+complete -F _fasplice fasplice
