@@ -44,6 +44,8 @@ class ByteReader {
         position += 1;
       } else if (byte == '\r' && byte_at(position + 1) == '\n') {
         position += 2;
+      } else if (byte == '\r' && byte_at(position + 1) == kEndOfFile) {
+        position += 1;  // the last line of a file may end with a carriage return alone
       } else {
         return position;
       }

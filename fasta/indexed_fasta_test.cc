@@ -33,6 +33,7 @@ const std::vector<FileCase>& file_cases() {
       {"crlf", ">chr1 first\r\nACGTA\r\nCGTAC\r\nGT\r\n>chr2\r\nAAAAA\r\n", true},
       {"no_final_line_feed", ">a\nACGTA\nCG", true},
       {"carriage_return_at_end", ">a\r\nACGTA\r\nCG\r", true},
+      {"lone_carriage_return_line_at_end", ">a\nA\n\r", true},
       {"blank_lines_around_records", "\n\n>a\nACG\n\n>b\nTT\n\n\n", true},
       {"crlf_last_line_in_lf_record", ">a\nACGT\nAC\r\n", true},
       {"lower_case_and_n", ">a\nacgtN\nnn\n", true},
