@@ -1,12 +1,10 @@
 #include "fasta/bgzf_source.h"
 
-#include <isa-l/crc.h>
-#include <isa-l/igzip_lib.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "fasta/error.h"
+#include "fasta/inflate.h"
 
 namespace fasplice {
 namespace {
@@ -26,15 +24,12 @@ BgzfSource::BgzfSource(std::string path, FileDescriptor file, std::vector<BgzfBl
     : path_(std::move(path)),
       file_(std::move(file)),
       blocks_(std::move(blocks)),
-      state_(std::make_unique<inflate_state>()),
       compressed_(std::make_unique_for_overwrite<unsigned char[]>(kReadAheadBytes)),
       cached_block_(std::make_unique_for_overwrite<char[]>(kMaxBlockBytes)) {
   if (!blocks_.empty()) {
     uncompressed_bytes_ = blocks_.back().uncompressed_offset + blocks_.back().uncompressed_bytes;
   }
 }
-
-BgzfSource::~BgzfSource() = default;
 
 std::size_t BgzfSource::block_holding(std::uint64_t offset) const {
   // The last block that starts at or before `offset`; for an offset inside the file it is never
@@ -64,17 +59,9 @@ void BgzfSource::decompress(std::size_t index, char* destination) {
   const unsigned char* bytes = compressed_bytes(block);
   std::size_t header_bytes = kFixedHeaderBytes + (bytes[10] | bytes[11] << 8);
   const unsigned char* trailer = bytes + block.compressed_bytes - kTrailerBytes;
-  isal_inflate_init(state_.get());
-  state_->next_in = const_cast<std::uint8_t*>(bytes + header_bytes);
-  state_->avail_in =
-      static_cast<std::uint32_t>(block.compressed_bytes - header_bytes - kTrailerBytes);
-  state_->next_out = reinterpret_cast<std::uint8_t*>(destination);
-  state_->avail_out = block.uncompressed_bytes;
-  int result = isal_inflate_stateless(state_.get());
-  std::size_t produced = block.uncompressed_bytes - state_->avail_out;
-  if (result != ISAL_DECOMP_OK || produced != block.uncompressed_bytes ||
-      crc32_gzip_refl(0, reinterpret_cast<const unsigned char*>(destination), produced) !=
-          little_endian_32(trailer)) {
+  if (!inflate_exactly(bytes + header_bytes, block.compressed_bytes - header_bytes - kTrailerBytes,
+                       destination, block.uncompressed_bytes) ||
+      gzip_crc32(destination, block.uncompressed_bytes) != little_endian_32(trailer)) {
     throw Error("'" + path_ + "' is corrupt: the BGZF block at byte " +
                 std::to_string(block.compressed_offset) + " does not decompress");
   }

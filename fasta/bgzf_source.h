@@ -7,8 +7,6 @@
 #include "fasta/byte_source.h"
 #include "fasta/posix_io.h"
 
-struct inflate_state;
-
 namespace fasplice {
 
 // A BGZF file read at any uncompressed offset: the block holding an offset is found in the block
@@ -18,7 +16,6 @@ class BgzfSource : public ByteSource {
  public:
   // `blocks` as list_bgzf_blocks gives them for `file`.
   BgzfSource(std::string path, FileDescriptor file, std::vector<BgzfBlock> blocks);
-  ~BgzfSource() override;
 
   const std::string& path() const override { return path_; }
   std::size_t read_at(char* buffer, std::size_t size, std::uint64_t offset) override;
@@ -36,7 +33,6 @@ class BgzfSource : public ByteSource {
   FileDescriptor file_;
   std::vector<BgzfBlock> blocks_;
   std::uint64_t uncompressed_bytes_ = 0;
-  std::unique_ptr<inflate_state> state_;
   // Compressed bytes are read ahead in large pieces.
   std::unique_ptr<unsigned char[]> compressed_;
   std::uint64_t compressed_offset_ = 0;

@@ -1,6 +1,5 @@
 #include "fasta/gzip_stream_source.h"
 
-#include <isa-l/igzip_lib.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -20,7 +19,6 @@ constexpr std::size_t kSkipBytes = 1 << 16;
 GzipStreamSource::GzipStreamSource(std::string path, FileDescriptor file)
     : path_(std::move(path)),
       file_(std::move(file)),
-      state_(std::make_unique<inflate_state>()),
       input_(std::make_unique_for_overwrite<unsigned char[]>(kInputBytes)) {
   restart();
 }
@@ -30,11 +28,12 @@ GzipStreamSource::~GzipStreamSource() {
 }
 
 void GzipStreamSource::restart() {
-  isal_inflate_init(state_.get());
-  state_->crc_flag = ISAL_GZIP;
-  state_->avail_in = 0;
+  inflater_.reset();
   input_offset_ = 0;
+  input_position_ = 0;
+  input_size_ = 0;
   input_ended_ = false;
+  at_member_start_ = true;
   stream_ended_ = false;
   stream_offset_ = 0;
 }
@@ -43,37 +42,33 @@ std::size_t GzipStreamSource::inflate_into(char* destination, std::size_t size) 
   const std::uint64_t start_offset = stream_offset_;
   std::size_t produced = 0;
   while (produced < size && !stream_ended_) {
-    if (state_->avail_in == 0 && !input_ended_) {
-      std::size_t got = pread_full(file_.get(), reinterpret_cast<char*>(input_.get()), kInputBytes,
-                                   input_offset_, path_);
-      input_offset_ += got;
-      input_ended_ = got < kInputBytes;
-      state_->next_in = input_.get();
-      state_->avail_in = static_cast<std::uint32_t>(got);
+    if (input_position_ == input_size_ && !input_ended_) {
+      input_size_ = pread_full(file_.get(), reinterpret_cast<char*>(input_.get()), kInputBytes,
+                               input_offset_, path_);
+      input_offset_ += input_size_;
+      input_position_ = 0;
+      input_ended_ = input_size_ < kInputBytes;
     }
-    auto* out = reinterpret_cast<std::uint8_t*>(destination + produced);
-    state_->next_out = out;
-    state_->avail_out =
-        static_cast<std::uint32_t>(std::min<std::size_t>(size - produced, 1u << 30));
-    int result = isal_inflate(state_.get());
-    std::size_t made = state_->next_out - out;
+    const bool no_input_left = input_position_ == input_size_ && input_ended_;
+    if (no_input_left && at_member_start_) {
+      stream_ended_ = true;  // the last member ended where the file ends
+      break;
+    }
+    std::size_t consumed = 0, made = 0;
+    GzipInflater::Status status =
+        inflater_.inflate(input_.get() + input_position_, input_size_ - input_position_, consumed,
+                          destination + produced, size - produced, made);
+    input_position_ += consumed;
     produced += made;
-    if (result < 0) {
+    at_member_start_ = false;
+    if (status == GzipInflater::Status::kCorrupt) {
       throw Error("'" + path_ + "' is corrupt: the gzip data does not decompress");
     }
-    if (state_->block_state == ISAL_BLOCK_FINISH) {
-      // A member ends; another may follow and continues the same stream.
-      if (state_->avail_in == 0 && input_ended_) {
-        stream_ended_ = true;
-      } else {
-        std::uint8_t* next_in = state_->next_in;
-        std::uint32_t avail_in = state_->avail_in;
-        isal_inflate_reset(state_.get());
-        state_->crc_flag = ISAL_GZIP;
-        state_->next_in = next_in;
-        state_->avail_in = avail_in;
-      }
-    } else if (made == 0 && state_->avail_in == 0 && input_ended_) {
+    if (status == GzipInflater::Status::kMemberEnd) {
+      // Another member may follow: it continues the same stream.
+      inflater_.reset();
+      at_member_start_ = true;
+    } else if (no_input_left && consumed == 0 && made == 0) {
       throw Error("'" + path_ + "' is truncated: the gzip data ends in the middle");
     }
   }

@@ -3,9 +3,8 @@
 #include <memory>
 
 #include "fasta/byte_source.h"
+#include "fasta/inflate.h"
 #include "fasta/posix_io.h"
-
-struct inflate_state;
 
 namespace fasplice {
 
@@ -32,10 +31,13 @@ class GzipStreamSource : public ByteSource {
 
   std::string path_;
   FileDescriptor file_;
-  std::unique_ptr<inflate_state> state_;
+  GzipInflater inflater_;
   std::unique_ptr<unsigned char[]> input_;
-  std::uint64_t input_offset_ = 0;  // compressed bytes consumed from the file
+  std::uint64_t input_offset_ = 0;  // compressed bytes read from the file
+  std::size_t input_position_ = 0;  // in input_
+  std::size_t input_size_ = 0;
   bool input_ended_ = false;
+  bool at_member_start_ = true;
   bool stream_ended_ = false;
   std::uint64_t stream_offset_ = 0;  // uncompressed bytes produced
   // The first record's bytes: [0, retained_size_).

@@ -1,0 +1,419 @@
+// Fuzz target for the indexed reader and the splice: whatever the bytes of a file and of the index
+// beside it, the file is refused exactly when a linear reading refuses it, and otherwise every
+// answer equals the linear reading's; a wrong index may cost a rescan, never a wrong answer.
+//
+// Input: four control bytes, then the FASTA bytes, then optionally "\0\0" and a side part.
+//   byte 0, bits 0-1: the index beside the file: 0 none, 1 the side part as `.fai` text,
+//     2 the side part as `.fai` text older than the file, 3 the index that the model gives for
+//     the side part read as an earlier version of the file (a stale index);
+//   byte 0, bits 2-3: which insert file the splice uses; bit 4: its index is removed first;
+//   bytes 1 and 2: the splice's start and end (see position_from);
+//   byte 3: the seed of the ranges fetched from each record.
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fasta/error.h"
+#include "fasta/indexed_fasta.h"
+#include "fasta/record_layout.h"
+#include "fuzz/linear_model.h"
+#include "splice/splice.h"
+
+namespace fasplice::fuzz {
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "fuzz_reader: property violated: %s\n", what.c_str());
+  std::abort();
+}
+
+void require(bool holds, const std::string& what) {
+  if (!holds) fail(what);
+}
+
+// Bytes as a C string literal, for messages.
+std::string shown(std::string_view bytes) {
+  std::string text = "\"";
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+      text += static_cast<char>(c);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      text += escaped;
+    }
+  }
+  return text + "\"";
+}
+
+// One folder per process, made on first use and removed at exit.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    std::string pattern = base + "/fasplice_fuzz.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) fail("cannot make a scratch folder in " + base);
+    folder_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  std::string path(const std::string& name) const { return folder_ + "/" + name; }
+
+ private:
+  std::string folder_;
+};
+
+const ScratchFolder& scratch() {
+  static const ScratchFolder folder;
+  return folder;
+}
+
+void write_file(const std::string& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) fail("cannot write " + path);
+  bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  if (::close(fd) != 0 || !written) fail("cannot write " + path);
+}
+
+std::optional<std::string> read_file_if_any(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, got);
+  ::close(fd);
+  if (got < 0) fail("cannot read " + path);
+  return bytes;
+}
+
+void remove_file(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail("cannot remove " + path);
+}
+
+// Sets the file's modification time one second before `reference`'s.
+void make_older_than(const std::string& path, const std::string& reference) {
+  struct stat info;
+  if (::stat(reference.c_str(), &info) != 0) fail("cannot stat " + reference);
+  struct timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
+  times[1].tv_sec -= 1;
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) fail("cannot set the time of " + path);
+}
+
+enum class IndexKind { kNone, kGiven, kGivenButOlder, kOfEarlierVersion };
+
+// Positions near the record lengths the fuzzer makes, and the extremes of the range.
+std::int64_t position_from(std::uint8_t byte) {
+  auto value = static_cast<std::int8_t>(byte);
+  if (value == 127) return std::numeric_limits<std::int64_t>::max();
+  if (value == -128) return std::numeric_limits<std::int64_t>::min();
+  if (value == -127) return -1'000'000'000'000;
+  return value;
+}
+
+// Insert files: plain, without residues, CRLF with a last line lacking its line end, and one
+// that holds no record.
+constexpr std::string_view kInserts[] = {">ins\nXYZ\n", ">empty\n", ">i one\r\nab\r\nc", ""};
+
+struct Input {
+  IndexKind index_kind = IndexKind::kNone;
+  std::size_t insert = 0;  // into kInserts
+  bool insert_index_removed = false;
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  std::uint8_t range_seed = 0;
+  std::string_view fasta;
+  std::string_view side;
+};
+
+Input parse_input(const std::uint8_t* data, std::size_t size) {
+  auto control = [&](std::size_t i) -> std::uint8_t { return i < size ? data[i] : 0; };
+  Input input;
+  input.index_kind = static_cast<IndexKind>(control(0) & 3);
+  input.insert = (control(0) >> 2) & 3;
+  input.insert_index_removed = (control(0) & 16) != 0;
+  input.start = position_from(control(1));
+  input.end = position_from(control(2));
+  input.range_seed = control(3);
+  std::string_view rest;
+  if (size > 4) rest = {reinterpret_cast<const char*>(data) + 4, size - 4};
+  std::size_t separator = rest.find(std::string_view("\0\0", 2));
+  input.fasta = rest.substr(0, separator);
+  if (separator != std::string_view::npos) input.side = rest.substr(separator + 2);
+  return input;
+}
+
+struct Paths {
+  std::string fasta = scratch().path("in.fa");
+  std::string fasta_index = fasta + ".fai";
+};
+
+// The index text that the input puts beside the file, if any.
+std::optional<std::string> index_of(const Input& input) {
+  switch (input.index_kind) {
+    case IndexKind::kNone:
+      return std::nullopt;
+    case IndexKind::kGiven:
+    case IndexKind::kGivenButOlder:
+      return std::string(input.side);
+    case IndexKind::kOfEarlierVersion:
+      return read_linearly(input.side).index_text;
+  }
+  return std::nullopt;
+}
+
+// Written after the file, so that its time is not older unless the input says so.
+void put_index(const Paths& paths, const Input& input, const std::optional<std::string>& index) {
+  if (!index) return;
+  write_file(paths.fasta_index, *index);
+  if (input.index_kind == IndexKind::kGivenButOlder)
+    make_older_than(paths.fasta_index, paths.fasta);
+}
+
+// The insert file, written once per process and opened once, which writes its index where it can.
+std::string insert_path(const Input& input) {
+  static bool written[std::size(kInserts)] = {};
+  std::string path = scratch().path("insert" + std::to_string(input.insert) + ".fa");
+  if (!written[input.insert]) {
+    write_file(path, kInserts[input.insert]);
+    IndexedFasta::open(path);
+    written[input.insert] = true;
+  }
+  if (input.insert_index_removed) remove_file(path + ".fai");
+  return path;
+}
+
+// Opens the file; it must be refused, with an Error, exactly when the model refuses it.
+std::optional<IndexedFasta> open_as_model_says(const std::string& path, const ModelFile& model) {
+  try {
+    IndexedFasta fasta = IndexedFasta::open(path);
+    require(!model.refused, "a file that is not FASTA was opened");
+    return fasta;
+  } catch (const LayoutMismatchError& error) {
+    fail(std::string("open threw a layout mismatch: ") + error.what());
+  } catch (const Error& error) {
+    require(model.refused, std::string("a FASTA file was refused: ") + error.what());
+    return std::nullopt;
+  }
+}
+
+std::uint64_t next_random(std::uint64_t& state) {  // splitmix64
+  std::uint64_t z = (state += 0x9e3779b97f4a7c15);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+  return z ^ (z >> 31);
+}
+
+// Ranges to fetch from a record of `count` residues: whole, empty, reversed, past the end,
+// unbounded, and a few drawn from the seed.
+std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges_for(std::uint64_t count,
+                                                                std::uint8_t seed,
+                                                                std::size_t record) {
+  constexpr std::uint64_t kNoEnd = std::numeric_limits<std::uint64_t>::max();
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges = {
+      {0, count},
+      {0, kNoEnd},
+      {count / 2, count / 2},
+      {count, count + 1},
+      {count + 1, count + 5},
+      {count / 2 + 1, count / 3},
+      {count / 3, kNoEnd},
+  };
+  std::uint64_t state = seed * 0x100000001b3ULL + record;
+  for (int i = 0; i < 6; ++i) {
+    std::uint64_t begin = next_random(state) % (count + 3);
+    std::uint64_t end = begin + next_random(state) % (count + 3 - begin + 1);
+    ranges.emplace_back(begin, end);
+  }
+  return ranges;
+}
+
+std::string expected_range(const std::string& residues, std::uint64_t begin, std::uint64_t end) {
+  end = std::min<std::uint64_t>(end, residues.size());
+  return begin < end ? residues.substr(begin, end - begin) : std::string();
+}
+
+// Reads every record whole, as a user of the reader does before trusting its answers: a layout
+// from an index that does not fit the lines shows as a LayoutMismatchError, and one rescan mends
+// it. Range fetches are made first too, where the layout is not yet confirmed, for the crashes
+// they may find: their answers are not promised before the whole record has been read.
+void read_every_record(IndexedFasta& fasta, std::uint8_t seed) {
+  for (std::size_t i = 0; i < fasta.record_count(); ++i) {
+    for (auto [begin, end] : ranges_for(fasta.residue_count(i), seed, i)) {
+      try {
+        fasta.residues(i, begin, end);
+        fasta.confirm_layout(i, begin, end);
+      } catch (const LayoutMismatchError&) {
+      }
+    }
+  }
+  for (int attempt = 0;; ++attempt) {
+    try {
+      for (std::size_t i = 0; i < fasta.record_count(); ++i) {
+        fasta.residues(i, 0, fasta.residue_count(i));
+      }
+      return;
+    } catch (const LayoutMismatchError& error) {
+      require(attempt == 0 && !fasta.layout_from_scan(),
+              std::string("a layout from a scan does not fit the file: ") + error.what());
+      fasta.rescan();
+    }
+  }
+}
+
+// With the layout confirmed, every answer is the model's and no fetch throws.
+void require_model_answers(const IndexedFasta& fasta, const ModelFile& model, std::uint8_t seed) {
+  require(fasta.record_count() == model.records.size(),
+          "record count " + std::to_string(fasta.record_count()) + ", model " +
+              std::to_string(model.records.size()));
+  for (std::size_t i = 0; i < model.records.size(); ++i) {
+    const ModelRecord& expected = model.records[i];
+    const std::string where = "record " + std::to_string(i);
+    require(fasta.record(i).header_text == expected.header_text,
+            where + " header " + shown(fasta.record(i).header_text) + ", model " +
+                shown(expected.header_text));
+    require(fasta.residue_count(i) == expected.residues.size(),
+            where + " residue count " + std::to_string(fasta.residue_count(i)) + ", model " +
+                std::to_string(expected.residues.size()));
+    for (auto [begin, end] : ranges_for(expected.residues.size(), seed, i)) {
+      const std::string range = " [" + std::to_string(begin) + ", " + std::to_string(end) + ")";
+      try {
+        std::string got = fasta.residues(i, begin, end);
+        std::string want = expected_range(expected.residues, begin, end);
+        require(got == want, where + range + " gave " + shown(got) + ", model " + shown(want));
+        fasta.confirm_layout(i, begin, end);
+      } catch (const LayoutMismatchError& error) {
+        fail(where + range + " threw after the layout was confirmed: " + error.what());
+      }
+    }
+  }
+}
+
+std::vector<std::string> model_header_texts(const ModelFile& model) {
+  std::vector<std::string> texts;
+  for (const ModelRecord& record : model.records) texts.push_back(record.header_text);
+  return texts;
+}
+
+std::string first_difference(const std::vector<std::string>& got,
+                             const std::vector<std::string>& want) {
+  for (std::size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
+    std::string a = i < got.size() ? shown(got[i]) : "none";
+    std::string b = i < want.size() ? shown(want[i]) : "none";
+    // Appended, not added: GCC 12 warns falsely (-Wrestrict) on "#" + std::string at -O3.
+    if (a != b) return std::string("#").append(std::to_string(i)).append(" " + a + ", model " + b);
+  }
+  return "none";
+}
+
+// As the program runs: the splice first, then, where it succeeded, the header texts of all
+// records. Returns whether it succeeded.
+bool splice_as_the_program_does(IndexedFasta& fasta, const ModelFile& model, const Input& input) {
+  const ModelFile insert_model = read_linearly(kInserts[input.insert]);
+  IndexedFasta insert = IndexedFasta::open(insert_path(input));
+  const bool splice_possible = !model.records.empty() && !insert_model.records.empty();
+  try {
+    ResidueBuffer merged = splice_first_records(fasta, insert, input.start, input.end);
+    require(splice_possible, "spliced a file that holds no record");
+    std::string want = splice_linearly(model.records[0].residues, insert_model.records[0].residues,
+                                       input.start, input.end);
+    require(merged.view() == want, "splice " + std::to_string(input.start) + " " +
+                                       std::to_string(input.end) + " gave " + shown(merged.view()) +
+                                       ", model " + shown(want));
+  } catch (const LayoutMismatchError& error) {
+    fail(std::string("the splice threw a layout mismatch: ") + error.what());
+  } catch (const Error& error) {
+    require(!splice_possible, std::string("the splice failed: ") + error.what());
+    return false;
+  }
+  try {
+    std::vector<std::string> got = fasta.header_texts();
+    std::vector<std::string> want = model_header_texts(model);
+    require(got == want, std::to_string(got.size()) + " header texts, model " +
+                             std::to_string(want.size()) +
+                             "; first differing: " + first_difference(got, want));
+  } catch (const LayoutMismatchError& error) {
+    fail(std::string("header_texts() threw a layout mismatch: ") + error.what());
+  }
+  return true;
+}
+
+bool starts_like_gzip(std::string_view bytes) {
+  return bytes.size() >= 2 && bytes[0] == '\x1f' && bytes[1] == '\x8b';
+}
+
+// Bytes that start like gzip are read as compressed, which the linear model does not cover: here
+// only crashes count.
+void exercise_as_compressed(const Paths& paths, std::uint8_t seed) {
+  try {
+    IndexedFasta fasta = IndexedFasta::open(paths.fasta);
+    read_every_record(fasta, seed);
+  } catch (const Error&) {
+  }
+}
+
+void check(const Input& input) {
+  const Paths paths;
+  const ModelFile model = read_linearly(input.fasta);
+  const std::optional<std::string> index = index_of(input);
+  remove_file(paths.fasta_index);
+  remove_file(paths.fasta + ".gzi");  // a BGZF file's block index
+  write_file(paths.fasta, input.fasta);
+  put_index(paths, input, index);
+  if (starts_like_gzip(input.fasta)) return exercise_as_compressed(paths, input.range_seed);
+
+  // The program's run: the splice, then the header texts, then every answer (the program stops
+  // where the splice fails, before anything has confirmed the first record's lines).
+  {
+    std::optional<IndexedFasta> fasta = open_as_model_says(paths.fasta, model);
+    if (!fasta) return;
+    if (input.index_kind == IndexKind::kGivenButOlder) {
+      require(fasta->layout_from_scan(), "an index older than its file was used");
+    }
+    if (splice_as_the_program_does(*fasta, model, input)) {
+      require_model_answers(*fasta, model, input.range_seed);
+    }
+  }
+
+  if (index) {
+    put_index(paths, input, index);  // again, where a rescan replaced it
+  } else {
+    std::optional<std::string> written = read_file_if_any(paths.fasta_index);
+    require(written == model.index_text,
+            "index written " + (written ? shown(*written) : "none") + ", model " +
+                (model.index_text ? shown(*model.index_text) : "none"));
+    if (!written) return;  // a second reading would scan as the first did
+  }
+
+  // A reader of the file, through the same index again or the one that the scan wrote (which
+  // must now be trusted): fetches, whole records, then every answer.
+  std::optional<IndexedFasta> fasta = open_as_model_says(paths.fasta, model);
+  if (!index) require(!fasta->layout_from_scan(), "the index that the scan wrote was not trusted");
+  read_every_record(*fasta, input.range_seed);
+  require_model_answers(*fasta, model, input.range_seed);
+}
+
+}  // namespace
+}  // namespace fasplice::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fasplice::fuzz::check(fasplice::fuzz::parse_input(data, size));
+  return 0;
+}
