@@ -295,10 +295,9 @@ void ReplacingFile::commit() {
     cleanup_slots[cleanup_slot_].in_use = 0;
     cleanup_slot_ = -1;
   }
-  // EBADF: a folder opened with O_PATH; EINVAL: a filesystem that cannot sync folders.
-  if (replaces_existing_file_ && ::fsync(folder_.get()) != 0 && errno != EBADF && errno != EINVAL) {
-    throw_system_error(what, errno);
-  }
+  // The new content is in place once the rename is done: reporting a failed sync of the folder
+  // as a failed run would have an in-place edit run twice. So the sync is only attempted.
+  if (replaces_existing_file_) ::fsync(folder_.get());
   folder_ = FileDescriptor();
 }
 
