@@ -110,7 +110,7 @@ class Scanner {
 FastaScan scan_fasta(ByteSource& source) {
   Scanner scanner(source.path());
   std::size_t capacity = kReadBytes;
-  auto buffer = std::make_unique<char[]>(capacity);
+  auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
   std::size_t begin = 0;            // first byte of the current line in `buffer`
   std::size_t filled = 0;           // bytes held in `buffer`
   std::uint64_t buffer_offset = 0;  // file offset of buffer[0]
@@ -137,7 +137,7 @@ FastaScan scan_fasta(ByteSource& source) {
     filled -= begin;
     begin = 0;
     if (filled == capacity) {
-      auto larger = std::make_unique<char[]>(capacity * 2);
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
       std::memcpy(larger.get(), buffer.get(), filled);
       buffer = std::move(larger);
       capacity *= 2;
