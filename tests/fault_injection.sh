@@ -727,6 +727,20 @@ check_read_only_folder() {
   [ "$(snapshot "$readonly")" = "$before" ] || problems+=("the read-only folder changed")
   conclude "edit in place in a read-only folder, run as nobody: status $status, $(message)"
 }
+
+# Two runs at once in FOLDER on large.fa, writing OUT1 and OUT2 (errors to err1 and err2); sets
+# status_1 and status_2.
+run_two_at_once() {
+  local folder=$1
+  (cd "$folder" && "$fasplice" -in large.fa $edit -out "$2" 2>err1) &
+  local first=$!
+  (cd "$folder" && "$fasplice" -in large.fa $edit -out "$3" 2>err2) &
+  local second=$!
+  wait $first
+  status_1=$?
+  wait $second
+  status_2=$?
+}
 check_read_only_folder
 
 # Two runs at once on one input without an index: both right, the index left right.
@@ -738,14 +752,7 @@ check_two_runs_at_once() {
     folder=$work/together-$round
     mkdir "$folder"
     cp -p "$data/large.fa" "$data/ins.fa" "$folder/"
-    (cd "$folder" && "$fasplice" -in large.fa $edit -out out1.fa 2>err1) &
-    local first=$!
-    (cd "$folder" && "$fasplice" -in large.fa $edit -out out2.fa 2>err2) &
-    local second=$!
-    wait $first
-    status_1=$?
-    wait $second
-    status_2=$?
+    run_two_at_once "$folder" out1.fa out2.fa
     [ $status_1 -eq 0 ] && [ $status_2 -eq 0 ] && [ ! -s "$folder/err1" ] &&
       [ ! -s "$folder/err2" ] ||
       problems+=("round $round: statuses $status_1 and $status_2: $(cat "$folder"/err[12])")
@@ -769,14 +776,7 @@ check_two_runs_at_once() {
     folder=$work/in-place-together-$round
     mkdir "$folder"
     cp -p "$work/indexed/large.fa" "$work/indexed/large.fa.fai" "$data/ins.fa" "$folder/"
-    (cd "$folder" && "$fasplice" -in large.fa $edit -out large.fa 2>err1) &
-    local first=$!
-    (cd "$folder" && "$fasplice" -in large.fa $edit -out large.fa 2>err2) &
-    local second=$!
-    wait $first
-    status_1=$?
-    wait $second
-    status_2=$?
+    run_two_at_once "$folder" large.fa large.fa
     [ $status_1 -eq 0 ] && [ $status_2 -eq 0 ] ||
       problems+=("round $round: statuses $status_1 and $status_2: $(cat "$folder"/err[12])")
     local now
