@@ -5,7 +5,7 @@
 
 #include "app/options.h"
 #include "app/run.h"
-#include "fasta/error.h"
+#include "fasta/io/error.h"
 
 namespace {
 

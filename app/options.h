@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "fasta/error.h"
+#include "fasta/io/error.h"
 
 namespace fasplice {
 

@@ -1,7 +1,7 @@
 #include "app/run.h"
 
-#include "fasta/indexed_fasta.h"
-#include "fasta/write_fasta.h"
+#include "fasta/reader/indexed_fasta.h"
+#include "fasta/writer/write_fasta.h"
 #include "splice/splice.h"
 
 namespace fasplice {

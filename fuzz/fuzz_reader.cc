@@ -28,9 +28,9 @@
 #include <utility>
 #include <vector>
 
-#include "fasta/error.h"
-#include "fasta/indexed_fasta.h"
-#include "fasta/record_layout.h"
+#include "fasta/io/error.h"
+#include "fasta/reader/indexed_fasta.h"
+#include "fasta/reader/record_layout.h"
 #include "fuzz/linear_model.h"
 #include "splice/splice.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "fasta/error.h"
+#include "fasta/io/error.h"
 
 namespace fasplice {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "fasta/indexed_fasta.h"
-#include "fasta/residue_buffer.h"
+#include "fasta/reader/indexed_fasta.h"
+#include "fasta/reader/residue_buffer.h"
 
 namespace fasplice {
 

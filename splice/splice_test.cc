@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "fasta/error.h"
+#include "fasta/io/error.h"
 #include "tests/scratch_dir.h"
 
 namespace fasplice {

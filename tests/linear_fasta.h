@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fasta/indexed_fasta.h"
+#include "fasta/reader/indexed_fasta.h"
 
 namespace fasplice::testing_support {
 

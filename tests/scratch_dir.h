@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "fasta/error.h"
+#include "fasta/io/error.h"
 
 namespace fasplice::testing_support {
 

@@ -1,0 +1,304 @@
+#include "fasta/io/replacing_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "fasta/io/error.h"
+
+namespace fasplice {
+namespace {
+
+// ---- Removal of temporary files when a signal ends the process ----
+// The handler may only use async-signal-safe calls, so the names live in a fixed static table,
+// each beside the descriptor of its folder (unlinkat needs no memory and no current folder).
+
+constexpr int kSignalsThatRemoveTemporaryFiles[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kMaxTemporaryFiles = 16;
+
+struct CleanupSlot {
+  volatile std::sig_atomic_t in_use;
+  int folder_fd;
+  char name[NAME_MAX + 1];
+};
+
+CleanupSlot cleanup_slots[kMaxTemporaryFiles];
+
+void remove_temporary_files_and_reraise(int signal_number) {
+  for (const CleanupSlot& slot : cleanup_slots) {
+    if (slot.in_use) ::unlinkat(slot.folder_fd, slot.name, 0);
+  }
+  struct sigaction default_action = {};
+  default_action.sa_handler = SIG_DFL;
+  ::sigaction(signal_number, &default_action, nullptr);
+  // Pending while this handler runs; delivered, with its default effect, when it returns.
+  ::raise(signal_number);
+}
+
+// Called by every create(), so that a handler reset to the default (as in a forked child) is set
+// again; a signal that the caller ignores (nohup, background jobs) stays ignored.
+void install_signal_handlers() {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+
+  struct sigaction cleanup = {};
+  cleanup.sa_handler = remove_temporary_files_and_reraise;
+  sigemptyset(&cleanup.sa_mask);
+  for (int signal_number : kSignalsThatRemoveTemporaryFiles) {
+    sigaddset(&cleanup.sa_mask, signal_number);
+  }
+  for (int signal_number : kSignalsThatRemoveTemporaryFiles) {
+    struct sigaction current;
+    if (::sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+      ::sigaction(signal_number, &cleanup, nullptr);
+    }
+  }
+}
+
+// Blocks the signals above for its lifetime, so that the table and the files on disk change
+// together: a temporary file is never left unlisted, and a listed name is always ours.
+class CleanupSignalsBlocked {
+ public:
+  CleanupSignalsBlocked() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal_number : kSignalsThatRemoveTemporaryFiles) sigaddset(&signals, signal_number);
+    pthread_sigmask(SIG_BLOCK, &signals, &previous_);
+  }
+  ~CleanupSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
+  CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+int free_cleanup_slot() {
+  for (int index = 0; index < kMaxTemporaryFiles; ++index) {
+    if (!cleanup_slots[index].in_use) return index;
+  }
+  return -1;
+}
+
+// ---- Paths ----
+
+struct FolderAndName {
+  std::string folder;
+  std::string name;  // empty when the path ends with '/'
+};
+
+FolderAndName split_path(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+struct LinkTarget {
+  std::string path;
+  bool exists = false;
+  struct stat info = {};
+};
+
+// Follows `path` through any chain of symbolic links to the file that they finally name, which
+// may not exist yet.
+LinkTarget follow_links(const std::string& path, const std::string& what) {
+  constexpr int kMaxLinksFollowed = 40;  // as the kernel does
+  LinkTarget target;
+  target.path = path;
+  for (int links = 0; links <= kMaxLinksFollowed; ++links) {
+    if (::lstat(target.path.c_str(), &target.info) != 0) {
+      if (errno == ENOENT) return target;
+      throw_system_error(what, errno);
+    }
+    if (!S_ISLNK(target.info.st_mode)) {
+      target.exists = true;
+      return target;
+    }
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t length = ::readlink(target.path.c_str(), buffer.data(), buffer.size());
+    if (length < 0) throw_system_error(what, errno);
+    if (static_cast<std::size_t>(length) == buffer.size()) throw_system_error(what, ENAMETOOLONG);
+    std::string link(buffer.data(), static_cast<std::size_t>(length));
+    target.path = link.starts_with('/') ? link : split_path(target.path).folder + "/" + link;
+  }
+  throw_system_error(what, ELOOP);
+}
+
+FileDescriptor open_folder(const std::string& folder, const std::string& what) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A folder that may be written but not read still takes the temporary file; it is then not
+  // synced after the rename.
+  if (fd < 0 && errno == EACCES) fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw_system_error(what, errno);
+  return FileDescriptor(fd);
+}
+
+FileDescriptor open_directly(const std::string& path, const std::string& what) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw_system_error(what, errno);
+  return FileDescriptor(fd);
+}
+
+std::string random_suffix() {
+  static constexpr char kCharacters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937_64 generator{std::random_device{}()};
+  std::string suffix(6, ' ');
+  for (char& character : suffix) character = kCharacters[generator() % (sizeof kCharacters - 1)];
+  return suffix;
+}
+
+}  // namespace
+
+ReplacingFile ReplacingFile::create(const std::string& path) {
+  install_signal_handlers();
+  const std::string what = "cannot write '" + path + "'";
+  if (path.empty()) throw_system_error(what, ENOENT);
+
+  ReplacingFile file;
+  file.path_ = path;
+  const LinkTarget target = follow_links(path, what);
+  if (target.exists && S_ISDIR(target.info.st_mode)) throw_system_error(what, EISDIR);
+  if (target.exists && !S_ISREG(target.info.st_mode)) {
+    file.file_ = open_directly(path, what);
+    return file;
+  }
+  const FolderAndName location = split_path(target.path);
+  if (location.name.empty()) throw_system_error(what, EISDIR);
+  // Renaming needs only the folder's permission; a file the user may not write stays refused.
+  if (target.exists && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+    throw_system_error(what, errno);
+  }
+  file.folder_ = open_folder(location.folder, what);
+  file.replaced_name_ = location.name;
+  file.replaces_existing_file_ = target.exists;
+
+  // ".<name>.XXXXXX" must stay within NAME_MAX.
+  std::string prefix = ".";  // appended: GCC 12 warns falsely (-Wrestrict) on "." + std::string
+  prefix.append(location.name, 0, NAME_MAX - 8).append(".");
+  const mode_t creation_mode = target.exists ? S_IRUSR | S_IWUSR : 0666;  // umask applies
+  {
+    CleanupSignalsBlocked blocked;
+    const int slot = free_cleanup_slot();
+    if (slot < 0) throw Error(what + ": too many temporary files at once");
+    constexpr int kMaxNameAttempts = 100;
+    for (int attempt = 0; attempt < kMaxNameAttempts && file.cleanup_slot_ < 0; ++attempt) {
+      std::string name = prefix + random_suffix();
+      const int fd = ::openat(file.folder_.get(), name.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, creation_mode);
+      if (fd < 0) {
+        if (errno == EEXIST || errno == EINTR) continue;
+        throw_system_error(
+            "cannot create a temporary file for '" + path + "' in '" + location.folder + "'",
+            errno);
+      }
+      file.file_ = FileDescriptor(fd);
+      file.temporary_name_ = std::move(name);
+      CleanupSlot& entry = cleanup_slots[slot];
+      entry.folder_fd = file.folder_.get();
+      file.temporary_name_.copy(entry.name, sizeof entry.name - 1);
+      entry.name[file.temporary_name_.size()] = '\0';
+      entry.in_use = 1;
+      file.cleanup_slot_ = slot;
+    }
+    if (file.cleanup_slot_ < 0) {
+      throw_system_error(
+          "cannot create a temporary file for '" + path + "' in '" + location.folder + "'", EEXIST);
+    }
+  }
+
+  if (target.exists) {
+    const struct stat& old = target.info;
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      if (::fchown(file.file_.get(), old.st_uid, old.st_gid) != 0) {
+        // Keeping the owner is best effort: only root may give a file away.
+      }
+    }
+    // After fchown, which may clear set-user-ID bits. Some filesystems (FAT) keep no modes.
+    if (::fchmod(file.file_.get(), old.st_mode & 07777) != 0 && errno != EPERM &&
+        errno != EOPNOTSUPP) {
+      throw_system_error(what, errno);
+    }
+  }
+  return file;
+}
+
+ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      file_(std::move(other.file_)),
+      folder_(std::move(other.folder_)),
+      temporary_name_(std::move(other.temporary_name_)),
+      replaced_name_(std::move(other.replaced_name_)),
+      replaces_existing_file_(other.replaces_existing_file_),
+      cleanup_slot_(std::exchange(other.cleanup_slot_, -1)) {}
+
+ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
+  if (this != &other) {
+    abandon();
+    path_ = std::move(other.path_);
+    file_ = std::move(other.file_);
+    folder_ = std::move(other.folder_);
+    temporary_name_ = std::move(other.temporary_name_);
+    replaced_name_ = std::move(other.replaced_name_);
+    replaces_existing_file_ = other.replaces_existing_file_;
+    cleanup_slot_ = std::exchange(other.cleanup_slot_, -1);
+  }
+  return *this;
+}
+
+ReplacingFile::~ReplacingFile() { abandon(); }
+
+void ReplacingFile::abandon() noexcept {
+  file_ = FileDescriptor();
+  if (cleanup_slot_ >= 0) {
+    CleanupSignalsBlocked blocked;
+    ::unlinkat(folder_.get(), temporary_name_.c_str(), 0);
+    cleanup_slots[cleanup_slot_].in_use = 0;
+    cleanup_slot_ = -1;
+  }
+  folder_ = FileDescriptor();
+}
+
+void ReplacingFile::write(const char* data, std::size_t size) {
+  write_all(file_.get(), data, size, path_);
+}
+
+void ReplacingFile::commit() {
+  const std::string what = "cannot write '" + path_ + "'";
+  if (!file_.is_open()) throw Error(what + ": the file is already closed");
+  if (cleanup_slot_ < 0) {
+    file_.close(path_);
+    return;
+  }
+  // Without the syncs, a crash soon after the rename could leave an empty file in place of the
+  // user's only copy.
+  if (replaces_existing_file_ && ::fsync(file_.get()) != 0) throw_system_error(what, errno);
+  file_.close(path_);
+  {
+    CleanupSignalsBlocked blocked;
+    if (::renameat(folder_.get(), temporary_name_.c_str(), folder_.get(), replaced_name_.c_str()) !=
+        0) {
+      throw_system_error("cannot replace '" + path_ + "'", errno);
+    }
+    cleanup_slots[cleanup_slot_].in_use = 0;
+    cleanup_slot_ = -1;
+  }
+  // The new content is in place once the rename is done: reporting a failed sync of the folder
+  // as a failed run would have an in-place edit run twice. So the sync is only attempted.
+  if (replaces_existing_file_) ::fsync(folder_.get());
+  folder_ = FileDescriptor();
+}
+
+}  // namespace fasplice

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "fasta/io/posix_io.h"
+
+namespace fasplice {
+
+// A file written under a temporary name that replaces `path` only when committed, so that a run
+// that fails or is interrupted leaves the old file as it was (users write over their only copy).
+//
+// - `path` a regular file or missing: the temporary file ".<name>.XXXXXX" is created beside it
+//   (O_CREAT | O_EXCL, so never through a link); commit() renames it over `path`.
+// - `path` a symbolic link: the link stays; the temporary file goes beside the link's final target
+//   and replaces that target (a dangling link gets its target created).
+// - `path` an existing file of another kind (/dev/null, /dev/full, a FIFO, a device): opened
+//   directly for writing, without a temporary file.
+// - `path` a directory, or a regular file that the user may not write: an Error.
+//
+// A replaced file's permission bits (and, where allowed, its owner) are kept; a new file gets
+// 0666 & ~umask. While a temporary file exists, SIGINT, SIGTERM and SIGHUP remove it and then end
+// the process as the signal would have. SIGXFSZ is ignored process-wide from the first create()
+// on, so that a write past RLIMIT_FSIZE fails with EFBIG and is reported like any write error.
+// Every Error names `path` as the caller gave it, with the reason.
+class ReplacingFile {
+ public:
+  [[nodiscard]] static ReplacingFile create(const std::string& path);
+
+  ReplacingFile(ReplacingFile&& other) noexcept;
+  ReplacingFile& operator=(ReplacingFile&& other) noexcept;
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+  // Without a successful commit(): closes and removes the temporary file; `path` stays as it was.
+  ~ReplacingFile();
+
+  // Writes all `size` bytes.
+  void write(const char* data, std::size_t size);
+
+  // Makes the written bytes the content of `path`. When an existing file is replaced, the data and
+  // then the folder are synced, so that a crash leaves either the old or the new file. Call once.
+  void commit();
+
+ private:
+  ReplacingFile() = default;
+  void abandon() noexcept;
+
+  std::string path_;  // as given by the caller: the name in every message
+  FileDescriptor file_;
+  // Replacing mode only: the folder of the temporary file and of the file it replaces.
+  FileDescriptor folder_;
+  std::string temporary_name_;
+  std::string replaced_name_;
+  bool replaces_existing_file_ = false;
+  int cleanup_slot_ = -1;  // >= 0 while the temporary file exists
+};
+
+}  // namespace fasplice

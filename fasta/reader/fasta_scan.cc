@@ -1,0 +1,154 @@
+#include "fasta/reader/fasta_scan.h"
+
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <unordered_set>
+
+#include "fasta/io/error.h"
+#include "fasta/reader/visible_ascii.h"
+
+namespace fasplice {
+namespace {
+
+constexpr std::size_t kReadBytes = 4 << 20;
+
+class Scanner {
+ public:
+  explicit Scanner(const std::string& path) : path_(path) {}
+
+  // `content` excludes the line end; `terminator_bytes` counts "\n", "\r\n", or a lone "\r" at the
+  // end of the file; `has_line_feed` is false only for a last line without one.
+  void on_line(const char* content, std::size_t content_bytes, std::size_t terminator_bytes,
+               bool has_line_feed, std::uint64_t line_offset) {
+    ++line_number_;
+    terminator_bytes_ += terminator_bytes;
+    std::uint64_t line_end = line_offset + content_bytes + terminator_bytes;
+    if (content_bytes > 0 && content[0] == '>') {
+      start_record(content, content_bytes, line_end);
+    } else if (content_bytes == 0) {
+      if (in_record_) blank_line_in_record_ = true;
+    } else {
+      add_sequence_line(content_bytes, content_bytes + terminator_bytes + (has_line_feed ? 0 : 1),
+                        line_end);
+    }
+  }
+
+  FastaScan finish(std::size_t invisible_bytes_in_file) {
+    finish_record();
+    FastaScan scan;
+    bool sequence_bytes_visible =
+        invisible_bytes_in_file == terminator_bytes_ + invisible_header_bytes_;
+    scan.describable_by_fai = !records_.empty() && sequence_bytes_visible && all_names_unique();
+    for (const RecordLayout& record : records_) {
+      if (!record.regular || record.fai.residue_count == 0) scan.describable_by_fai = false;
+    }
+    scan.records = std::move(records_);
+    return scan;
+  }
+
+ private:
+  void start_record(const char* content, std::size_t content_bytes, std::uint64_t line_end) {
+    finish_record();
+    invisible_header_bytes_ += count_invisible(content, content_bytes);
+    current_ = RecordLayout();
+    current_.header_text.assign(content + 1, content_bytes - 1);
+    current_.fai.name = std::string(record_name(current_.header_text));
+    current_.fai.offset = line_end;
+    current_.end_offset = line_end;
+    in_record_ = true;
+    blank_line_in_record_ = false;
+    last_line_full_ = true;
+  }
+
+  // `line_bytes` counts the line as if it ended with a line feed, as the `.fai` width does.
+  void add_sequence_line(std::size_t residues, std::uint64_t line_bytes, std::uint64_t line_end) {
+    if (!in_record_) {
+      throw Error("'" + path_ + "' is not a FASTA file: line " + std::to_string(line_number_) +
+                  " comes before any header line starting with '>'");
+    }
+    FaiRecord& fai = current_.fai;
+    if (fai.residue_count == 0) {
+      fai.residues_per_line = residues;
+      fai.bytes_per_line = line_bytes;
+      if (blank_line_in_record_) current_.regular = false;
+    } else if (!last_line_full_ || blank_line_in_record_ || residues > fai.residues_per_line ||
+               line_bytes > fai.bytes_per_line) {
+      current_.regular = false;
+    }
+    last_line_full_ = residues == fai.residues_per_line && line_bytes == fai.bytes_per_line;
+    fai.residue_count += residues;
+    current_.end_offset = line_end;
+  }
+
+  void finish_record() {
+    if (in_record_) records_.push_back(std::move(current_));
+    in_record_ = false;
+  }
+
+  bool all_names_unique() const {
+    std::unordered_set<std::string_view> names;
+    for (const RecordLayout& record : records_) {
+      if (!names.insert(record.fai.name).second) return false;
+    }
+    return true;
+  }
+
+  const std::string& path_;
+  std::vector<RecordLayout> records_;
+  RecordLayout current_;
+  bool in_record_ = false;
+  bool blank_line_in_record_ = false;
+  bool last_line_full_ = true;
+  std::uint64_t line_number_ = 0;
+  std::size_t terminator_bytes_ = 0;
+  std::size_t invisible_header_bytes_ = 0;
+};
+
+}  // namespace
+
+FastaScan scan_fasta(ByteSource& source) {
+  Scanner scanner(source.path());
+  std::size_t capacity = kReadBytes;
+  auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+  std::size_t begin = 0;            // first byte of the current line in `buffer`
+  std::size_t filled = 0;           // bytes held in `buffer`
+  std::uint64_t buffer_offset = 0;  // file offset of buffer[0]
+  std::size_t invisible_bytes = 0;
+  bool at_end_of_file = false;
+  for (;;) {
+    const char* line = buffer.get() + begin;
+    auto* line_feed = static_cast<const char*>(std::memchr(line, '\n', filled - begin));
+    if (line_feed != nullptr || (at_end_of_file && begin < filled)) {
+      std::size_t bytes = line_feed != nullptr ? line_feed - line : filled - begin;
+      std::size_t terminator = line_feed != nullptr ? 1 : 0;
+      if (bytes > 0 && line[bytes - 1] == '\r') {
+        --bytes;
+        ++terminator;
+      }
+      scanner.on_line(line, bytes, terminator, line_feed != nullptr, buffer_offset + begin);
+      begin += bytes + terminator;
+      continue;
+    }
+    if (at_end_of_file) break;
+    // Keep the unfinished line, growing the buffer for lines longer than it.
+    std::memmove(buffer.get(), line, filled - begin);
+    buffer_offset += begin;
+    filled -= begin;
+    begin = 0;
+    if (filled == capacity) {
+      auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+      std::memcpy(larger.get(), buffer.get(), filled);
+      buffer = std::move(larger);
+      capacity *= 2;
+    }
+    std::size_t wanted = capacity - filled;
+    std::size_t got = source.read_at(buffer.get() + filled, wanted, buffer_offset + filled);
+    invisible_bytes += count_invisible(buffer.get() + filled, got);
+    filled += got;
+    at_end_of_file = got < wanted;
+  }
+  return scanner.finish(invisible_bytes);
+}
+
+}  // namespace fasplice

@@ -1,0 +1,214 @@
+#include "fasta/reader/indexed_fasta.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fasta/io/error.h"
+#include "tests/linear_fasta.h"
+#include "tests/scratch_dir.h"
+
+namespace fasplice {
+namespace {
+
+using testing_support::expect_matches_model;
+using testing_support::read_linearly;
+using testing_support::ScratchDir;
+
+bool samtools_available() { return std::system("samtools --version >/dev/null 2>&1") == 0; }
+
+struct FileCase {
+  const char* name;
+  std::string bytes;
+  bool writes_index;
+};
+
+const std::vector<FileCase>& file_cases() {
+  static const std::vector<FileCase> cases = {
+      {"line_feeds", ">chr1 first record\nACGTA\nCGTAC\nGT\n>chr2\nAAAAA\nCC\n", true},
+      {"crlf", ">chr1 first\r\nACGTA\r\nCGTAC\r\nGT\r\n>chr2\r\nAAAAA\r\n", true},
+      {"no_final_line_feed", ">a\nACGTA\nCG", true},
+      {"carriage_return_at_end", ">a\r\nACGTA\r\nCG\r", true},
+      {"lone_carriage_return_line_at_end", ">a\nA\n\r", true},
+      {"blank_lines_around_records", "\n\n>a\nACG\n\n>b\nTT\n\n\n", true},
+      {"crlf_last_line_in_lf_record", ">a\nACGT\nAC\r\n", true},
+      {"lower_case_and_n", ">a\nacgtN\nnn\n", true},
+      {"one_line_records", ">a\nACGTACGTACGT\n>b\nT\n", true},
+      {"empty_record", ">a\n>b\nACGT\n", false},
+      {"empty_last_record", ">a\nAC\n>b\n", false},
+      {"header_only_without_line_feed", ">a", false},
+      {"longer_later_line", ">a\nACG\nACGTA\nA\n", false},
+      {"blank_line_inside_record", ">a\nACGT\n\nACGT\n", false},
+      {"blank_line_after_header", ">a\n\nACGT\nAC\n", false},
+      {"short_line_then_more", ">a\nACGT\nAC\nACGT\n>b\nA\n", false},
+      {"mixed_line_ends", ">a\r\nACGT\r\nACGT\nAC\r\n", false},
+      {"blank_in_sequence", ">a\nAC GT\nAC\n", false},
+      {"carriage_return_inside_line", ">a\nAC\rGT\nACGTA\n", false},
+      {"duplicate_names", ">a x\nAC\n>a y\nGT\n", false},
+      {"no_records", "\n\n", false},
+  };
+  return cases;
+}
+
+TEST(IndexedFasta, ReadsEveryFileAsALinearReadingDoes) {
+  for (const FileCase& file_case : file_cases()) {
+    SCOPED_TRACE(file_case.name);
+    ScratchDir dir;
+    std::string path = dir.write("in.fa", file_case.bytes);
+    IndexedFasta scanned = IndexedFasta::open(path);
+    EXPECT_TRUE(scanned.layout_from_scan());
+    expect_matches_model(scanned, file_case.bytes);
+    ASSERT_EQ(ScratchDir::exists(path + ".fai"), file_case.writes_index);
+    if (!file_case.writes_index) continue;
+    // The second open trusts the index it wrote, and reads the same.
+    IndexedFasta indexed = IndexedFasta::open(path);
+    EXPECT_FALSE(indexed.layout_from_scan());
+    expect_matches_model(indexed, file_case.bytes);
+  }
+}
+
+TEST(IndexedFasta, WritesTheSameIndexAsSamtools) {
+  if (!samtools_available()) GTEST_SKIP() << "samtools is not installed";
+  for (const FileCase& file_case : file_cases()) {
+    if (!file_case.writes_index) continue;
+    SCOPED_TRACE(file_case.name);
+    ScratchDir dir;
+    std::string ours = dir.write("ours.fa", file_case.bytes);
+    std::string theirs = dir.write("theirs.fa", file_case.bytes);
+    IndexedFasta::open(ours);
+    ASSERT_EQ(std::system(("samtools faidx '" + theirs + "' 2>/dev/null").c_str()), 0);
+    EXPECT_EQ(ScratchDir::read(ours + ".fai"), ScratchDir::read(theirs + ".fai"));
+  }
+}
+
+TEST(IndexedFasta, ReadsLongLinesStraightIntoTheDestination) {
+  std::string line(700'000, 'A');
+  for (std::size_t i = 0; i < line.size(); i += 7) line[i] = "CGT"[i % 3];
+  std::string bytes = ">long\n" + line + "\n" + line + "\n" + line.substr(0, 123) + "\n";
+  ScratchDir dir;
+  std::string path = dir.write("long.fa", bytes);
+  expect_matches_model(IndexedFasta::open(path), bytes);
+  expect_matches_model(IndexedFasta::open(path), bytes);  // through the index
+}
+
+TEST(IndexedFasta, RefusesAFileWhoseFirstLineIsNoHeader) {
+  ScratchDir dir;
+  std::string path = dir.write("bad.fa", "\n\nACGT\n>a\nAC\n");
+  try {
+    IndexedFasta::open(path);
+    FAIL() << "opened a file without a leading header";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "'" + path +
+                  "' is not a FASTA file: line 3 comes before any header line starting "
+                  "with '>'");
+  }
+  EXPECT_FALSE(ScratchDir::exists(path + ".fai"));
+}
+
+TEST(IndexedFasta, NamesTheFileThatCannotBeOpened) {
+  ScratchDir dir;
+  std::string missing = dir.path("missing.fa");
+  EXPECT_THROW(
+      {
+        try {
+          IndexedFasta::open(missing);
+        } catch (const Error& error) {
+          EXPECT_EQ(std::string(error.what()),
+                    "cannot open '" + missing + "': No such file or directory");
+          throw;
+        }
+      },
+      Error);
+  EXPECT_THROW(IndexedFasta::open(dir.path("")), Error);  // a directory
+}
+
+// The file changed after its index was written; the index is newer than the file, so only
+// checking it against the bytes can tell.
+struct StaleCase {
+  const char* name;
+  std::string indexed_bytes;
+  std::string current_bytes;
+};
+
+TEST(IndexedFasta, RebuildsAnIndexThatNoLongerFitsTheFile) {
+  const std::string original = ">a one\nACGTA\nCGTAC\nGT\n>b\nAAAAA\nCC\n";
+  const std::vector<StaleCase> cases = {
+      {"other_line_width", original, ">a one\nACGT\nACGT\nACGT\n>b\nAAAAA\nCC\n"},
+      {"renamed_record", original, ">x one\nACGTA\nCGTAC\nGT\n>b\nAAAAA\nCC\n"},
+      {"record_appended", original, original + ">c\nGG\n"},
+      {"last_line_longer", original, ">a one\nACGTA\nCGTAC\nGTT\n>b\nAAAAA\nCC\n"},
+      {"line_ends_converted", original, ">a one\r\nACGTA\r\nCGTAC\r\nGT\r\n>b\r\nAAAAA\r\nCC\r\n"},
+      {"blank_lines_put_before", original, "\n\n" + original},
+      {"residues_shifted_inside", ">a\nACGT\nACGT\n", ">a\nAC\nACGTAC\n"},
+      {"carriage_return_moved_into_record", ">a\nACG\nACG\n", ">a\nAC\r\nACG\n"},
+  };
+  for (const StaleCase& stale : cases) {
+    SCOPED_TRACE(stale.name);
+    ScratchDir dir;
+    std::string path = dir.write("in.fa", stale.indexed_bytes);
+    IndexedFasta::open(path);
+    std::string old_index = ScratchDir::read(path + ".fai");
+    ASSERT_FALSE(old_index.empty());
+    dir.write("in.fa", stale.current_bytes);
+    dir.write("in.fa.fai", old_index);  // now newer than the file
+    IndexedFasta fasta = IndexedFasta::open(path);
+    try {
+      for (std::size_t i = 0; i < fasta.record_count(); ++i) {
+        fasta.confirm_layout(i, 0, fasta.residue_count(i));
+      }
+    } catch (const LayoutMismatchError&) {
+      // A misfit inside the lines shows only when they are read; a scan mends it.
+      fasta.rescan();
+    }
+    EXPECT_TRUE(fasta.layout_from_scan());
+    expect_matches_model(fasta, stale.current_bytes);
+  }
+}
+
+// Every line end stands where this index says, but one of its "sequence lines" is a header.
+TEST(IndexedFasta, FindsAHeaderHiddenInsideARecordOfTheIndex) {
+  const std::string bytes = ">a\nACGT\n>b\nAC\n>c\nGG\n";
+  ScratchDir dir;
+  std::string path = dir.write("in.fa", bytes);
+  dir.write("in.fa.fai", "a\t4\t3\t4\t5\nb\t6\t11\t2\t3\n");
+  IndexedFasta fasta = IndexedFasta::open(path);
+  ASSERT_FALSE(fasta.layout_from_scan());
+  EXPECT_EQ(fasta.header_texts(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_TRUE(fasta.layout_from_scan());
+  expect_matches_model(fasta, bytes);
+}
+
+TEST(IndexedFasta, RebuildsADamagedIndex) {
+  const std::string bytes = ">a\nACGT\nAC\n";
+  for (const char* damaged :
+       {"a\t6\t3\t4\n", "a\t6\t3\t4\t5", "a\t6\t3\t0\t1\n", "a\tx\t3\t4\t5\n", "a\t6\t3\t4\t9\n",
+        "a\t18446744073709551615\t3\t4\t5\n", "a\t6\t3\t4\t5\nb\t1\t20\t1\t2\n", ""}) {
+    SCOPED_TRACE(damaged);
+    ScratchDir dir;
+    std::string path = dir.write("in.fa", bytes);
+    dir.write("in.fa.fai", damaged);
+    IndexedFasta fasta = IndexedFasta::open(path);
+    EXPECT_TRUE(fasta.layout_from_scan());
+    expect_matches_model(fasta, bytes);
+    EXPECT_EQ(ScratchDir::read(path + ".fai"), "a\t6\t3\t4\t5\n");
+  }
+}
+
+TEST(IndexedFasta, TrustsAFittingIndexOnlyWhenItIsNotOlderThanTheFile) {
+  ScratchDir dir;
+  std::string path = dir.write("in.fa", ">a\nACGT\nAC\n");
+  dir.write("in.fa.fai", "a\t6\t3\t4\t5\n");  // as another tool writes it
+  EXPECT_FALSE(IndexedFasta::open(path).layout_from_scan());
+
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (path + ".fai").c_str(), times, 0), 0);
+  EXPECT_TRUE(IndexedFasta::open(path).layout_from_scan());
+}
+
+}  // namespace
+}  // namespace fasplice

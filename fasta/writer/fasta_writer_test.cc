@@ -1,0 +1,184 @@
+#include "fasta/writer/fasta_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fasta/io/error.h"
+#include "fasta/writer/split_every_60.h"
+#include "tests/scratch_dir.h"
+
+namespace fasplice {
+namespace {
+
+using testing_support::error_of;
+using testing_support::names_in;
+using testing_support::read_file;
+using testing_support::run_in_child;
+using testing_support::write_file;
+
+// Residues without a period that a misplaced line could hide behind.
+std::string make_residues(std::size_t count) {
+  std::string residues(count, ' ');
+  std::uint32_t state = 12345;
+  for (char& residue : residues) {
+    state = state * 1103515245u + 12345u;
+    residue = "ACGT"[(state >> 16) & 3];
+  }
+  return residues;
+}
+
+// Sequence lengths around the line width, with the line lengths they must give.
+const struct LineCase {
+  std::size_t residues;
+  std::vector<std::size_t> line_lengths;
+} kLineCases[] = {
+    {0, {}}, {1, {1}}, {59, {59}}, {60, {60}}, {61, {60, 1}}, {120, {60, 60}}, {121, {60, 60, 1}},
+};
+
+TEST(SplitEvery60Test, CutsTextIntoConsecutivePiecesOf60) {
+  for (const LineCase& line_case : kLineCases) {
+    SCOPED_TRACE(line_case.residues);
+    const std::string text = make_residues(line_case.residues);
+    const std::vector<std::string_view> pieces = split_every_60(text);
+    ASSERT_EQ(pieces.size(), line_case.line_lengths.size());
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      EXPECT_EQ(pieces[i].data(), text.data() + offset) << "piece " << i;
+      EXPECT_EQ(pieces[i].size(), line_case.line_lengths[i]) << "piece " << i;
+      offset += pieces[i].size();
+    }
+    EXPECT_EQ(offset, text.size());
+  }
+}
+
+class FastaWriterTest : public testing_support::ScratchDirTest {};
+
+TEST_F(FastaWriterTest, WritesSequenceInLinesOf60) {
+  for (const LineCase& line_case : kLineCases) {
+    SCOPED_TRACE(line_case.residues);
+    const std::string sequence = make_residues(line_case.residues);
+    std::string expected = ">chr1\n";
+    std::size_t offset = 0;
+    for (std::size_t length : line_case.line_lengths) {
+      expected += sequence.substr(offset, length) + "\n";
+      offset += length;
+    }
+    if (sequence.empty()) expected += "\n";
+
+    write_records(path("out.fa"), {"chr1"}, sequence);
+    EXPECT_EQ(read_file(path("out.fa")), expected);
+  }
+}
+
+TEST_F(FastaWriterTest, EveryRecordGetsItsHeaderWithoutCarriageReturnsAndTheSameSequence) {
+  const std::string sequence = std::string(60, 'A') + "c";
+  const std::string lines = std::string(60, 'A') + "\nc\n";
+
+  write_records(path("out.fa"), {"chr1 test record\r", "\rchr2\r\r desc\rription\r", "chr3"},
+                sequence);
+
+  EXPECT_EQ(read_file(path("out.fa")), ">chr1 test record\n" + lines +      //
+                                           ">chr2 description\n" + lines +  //
+                                           ">chr3\n" + lines);
+}
+
+// The file as a plain loop lays it out, to compare with what the buffered writer made.
+std::string expected_records(const std::vector<std::string>& headers, const std::string& sequence) {
+  std::string expected;
+  for (const std::string& header : headers) {
+    expected += ">" + header + "\n";
+    for (std::size_t start = 0; start < sequence.size(); start += 60) {
+      expected += sequence.substr(start, 60) + "\n";
+    }
+  }
+  return expected;
+}
+
+TEST_F(FastaWriterTest, LinesMeetingTheEndOfTheBufferAreWrittenWhole) {
+  // Each header length leaves `free_bytes` in the buffer before some line of 60 residues + "\n".
+  for (const std::size_t free_bytes : {0, 1, 59, 60, 61}) {
+    SCOPED_TRACE(free_bytes);
+    const std::size_t line_bytes = 61;
+    const std::size_t header_bytes = (kOutputBufferBytes - free_bytes - 2) % line_bytes;
+    const std::size_t full_lines = (kOutputBufferBytes - free_bytes - 2) / line_bytes;
+    const std::vector<std::string> headers = {std::string(header_bytes, 'h')};
+    const std::string sequence = make_residues((full_lines + 2) * 60 + 7);
+
+    write_records(path("out.fa"), headers, sequence);
+
+    const std::string written = read_file(path("out.fa"));
+    const std::string expected = expected_records(headers, sequence);
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "content differs";
+  }
+}
+
+TEST_F(FastaWriterTest, HeadersCrossingOrExceedingTheBufferAreWrittenWhole) {
+  const std::vector<std::string> headers = {"first", std::string(kOutputBufferBytes / 2 + 1, 'h'),
+                                            std::string(kOutputBufferBytes / 2 + 1, 'i'),
+                                            std::string(kOutputBufferBytes + 10, 'j'), "last"};
+  const std::string sequence = make_residues(61);
+
+  write_records(path("out.fa"), headers, sequence);
+
+  const std::string written = read_file(path("out.fa"));
+  const std::string expected = expected_records(headers, sequence);
+  EXPECT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected) << "content differs";
+}
+
+TEST_F(FastaWriterTest, ExistingOutputIsReplacedWhole) {
+  write_file(path("out.fa"), ">old\n" + make_residues(10000) + "\n");
+
+  write_records(path("out.fa"), {"new"}, "ACGT");
+
+  EXPECT_EQ(read_file(path("out.fa")), ">new\nACGT\n");
+  EXPECT_EQ(names_in(folder_), std::vector<std::string>{"out.fa"});
+}
+
+TEST_F(FastaWriterTest, DevNullTakesTheOutputAndDevFullIsReportedByName) {
+  EXPECT_EQ(error_of([] { write_records("/dev/null", {"chr1"}, "ACGT"); }), "no error");
+  EXPECT_EQ(error_of([] { write_records("/dev/full", {"chr1"}, "ACGT"); }),
+            "cannot write '/dev/full': No space left on device");
+}
+
+TEST_F(FastaWriterTest, DirectoryAsOutputIsRefused) {
+  EXPECT_EQ(error_of([&] { write_records(folder_, {"chr1"}, "ACGT"); }),
+            "cannot write '" + folder_ + "': Is a directory");
+  EXPECT_TRUE(names_in(folder_).empty());
+}
+
+TEST_F(FastaWriterTest, FailedWriteLeavesThePathAsItWasWithoutTemporaryFile) {
+  const std::string existing = path("existing.fa");
+  const std::string old_content = ">old\nACGT\n";
+  write_file(existing, old_content);
+  const std::string sequence = make_residues(std::size_t{8} << 20);
+
+  for (const std::string& output : {existing, path("new.fa")}) {
+    SCOPED_TRACE(output);
+    // The output outgrows the size limit midway; SIGXFSZ must not end the process.
+    const std::string message = run_in_child([&] {
+      const struct rlimit limit = {1 << 20, 1 << 20};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit failed");
+      return error_of([&] { write_records(output, {"chr1"}, sequence); });
+    });
+
+    EXPECT_EQ(message, "cannot write '" + output + "': File too large");
+    EXPECT_EQ(read_file(existing), old_content);
+    EXPECT_EQ(names_in(folder_), std::vector<std::string>{"existing.fa"});
+  }
+}
+
+}  // namespace
+}  // namespace fasplice

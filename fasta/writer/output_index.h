@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fasta/reader/fai_index.h"
+
+namespace fasplice {
+
+// The `.fai` of the file that write_records writes for these header texts and this sequence,
+// computed from the layout alone; nullopt where such an index would not describe the file as
+// other tools read it (an empty sequence, a byte outside visible ASCII, a repeated name).
+std::optional<std::vector<FaiRecord>> index_of_written_fasta(
+    const std::vector<std::string>& header_texts, std::string_view sequence);
+
+// Where a `.fai` stands beside `output_path`, it describes the file that was there before:
+// replaces it with the index of the new file, or removes it where none can describe the new one.
+// A `.gzi` there (the old file was BGZF) is removed, since the output is plain.
+// Never fails: a stale index left behind is rebuilt by the next reader that checks it.
+void refresh_index_beside(const std::string& output_path,
+                          const std::vector<std::string>& header_texts, std::string_view sequence);
+
+}  // namespace fasplice
