@@ -9,8 +9,10 @@ namespace fasplice {
 void run(const Args& args) {
   IndexedFasta features = IndexedFasta::open(args.input);
   IndexedFasta ist = IndexedFasta::open(args.insert);
-  ResidueBuffer merged_seq = splice_first_records(features, ist, args.start, args.end);
-  write_fasta(args.output, features, merged_seq.view());
+  read_consistently({&features, &ist}, [&] {
+    const SplicePlan plan = splice_first_records(features, ist, args.start, args.end);
+    write_fasta(args.output, features, plan.pieces);
+  });
 }
 
 }  // namespace fasplice

@@ -32,6 +32,7 @@
 #include "fasta/reader/indexed_fasta.h"
 #include "fasta/reader/record_layout.h"
 #include "fuzz/linear_model.h"
+#include "fasta/writer/write_fasta.h"
 #include "splice/splice.h"
 
 namespace fasplice::fuzz {
@@ -163,6 +164,7 @@ Input parse_input(const std::uint8_t* data, std::size_t size) {
 struct Paths {
   std::string fasta = scratch().path("in.fa");
   std::string fasta_index = fasta + ".fai";
+  std::string output = scratch().path("out.fa");
 };
 
 // The index text that the input puts beside the file, if any.
@@ -259,27 +261,28 @@ void read_every_record(IndexedFasta& fasta, std::uint8_t seed) {
     for (auto [begin, end] : ranges_for(fasta.residue_count(i), seed, i)) {
       try {
         fasta.residues(i, begin, end);
-        fasta.confirm_layout(i, begin, end);
+        fasta.check_residues(i, begin, end);
       } catch (const LayoutMismatchError&) {
       }
     }
   }
-  for (int attempt = 0;; ++attempt) {
-    try {
+  const bool from_scan = fasta.layout_from_scan();
+  int attempts = 0;
+  try {
+    read_consistently({&fasta}, [&] {
+      ++attempts;
       for (std::size_t i = 0; i < fasta.record_count(); ++i) {
         fasta.residues(i, 0, fasta.residue_count(i));
       }
-      return;
-    } catch (const LayoutMismatchError& error) {
-      require(attempt == 0 && !fasta.layout_from_scan(),
-              std::string("a layout from a scan does not fit the file: ") + error.what());
-      fasta.rescan();
-    }
+    });
+  } catch (const LayoutMismatchError& error) {
+    fail(std::string("a layout from a scan does not fit the file: ") + error.what());
   }
+  require(attempts == 1 || !from_scan, "a layout from a scan was read again");
 }
 
 // With the layout confirmed, every answer is the model's and no fetch throws.
-void require_model_answers(const IndexedFasta& fasta, const ModelFile& model, std::uint8_t seed) {
+void require_model_answers(IndexedFasta& fasta, const ModelFile& model, std::uint8_t seed) {
   require(fasta.record_count() == model.records.size(),
           "record count " + std::to_string(fasta.record_count()) + ", model " +
               std::to_string(model.records.size()));
@@ -298,7 +301,7 @@ void require_model_answers(const IndexedFasta& fasta, const ModelFile& model, st
         std::string got = fasta.residues(i, begin, end);
         std::string want = expected_range(expected.residues, begin, end);
         require(got == want, where + range + " gave " + shown(got) + ", model " + shown(want));
-        fasta.confirm_layout(i, begin, end);
+        fasta.check_residues(i, begin, end);
       } catch (const LayoutMismatchError& error) {
         fail(where + range + " threw after the layout was confirmed: " + error.what());
       }
@@ -306,52 +309,48 @@ void require_model_answers(const IndexedFasta& fasta, const ModelFile& model, st
   }
 }
 
-std::vector<std::string> model_header_texts(const ModelFile& model) {
-  std::vector<std::string> texts;
-  for (const ModelRecord& record : model.records) texts.push_back(record.header_text);
-  return texts;
-}
-
-std::string first_difference(const std::vector<std::string>& got,
-                             const std::vector<std::string>& want) {
-  for (std::size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
-    std::string a = i < got.size() ? shown(got[i]) : "none";
-    std::string b = i < want.size() ? shown(want[i]) : "none";
-    // Appended, not added: GCC 12 warns falsely (-Wrestrict) on "#" + std::string at -O3.
-    if (a != b) return std::string("#").append(std::to_string(i)).append(" " + a + ", model " + b);
+// The file that the program writes: every header with its carriage returns removed, each with
+// the spliced residues in lines of 60.
+std::string model_output(const ModelFile& model, const std::string& merged) {
+  std::string sequence_lines;
+  for (std::size_t start = 0; start < merged.size(); start += 60) {
+    sequence_lines += merged.substr(start, 60) + "\n";
   }
-  return "none";
+  if (merged.empty()) sequence_lines = "\n";
+  std::string text;
+  for (const ModelRecord& record : model.records) {
+    std::string header = record.header_text;
+    header.erase(std::remove(header.begin(), header.end(), '\r'), header.end());
+    text += ">" + header + "\n" + sequence_lines;
+  }
+  return text;
 }
 
-// As the program runs: the splice first, then, where it succeeded, the header texts of all
-// records. Returns whether it succeeded.
-bool splice_as_the_program_does(IndexedFasta& fasta, const ModelFile& model, const Input& input) {
+// As the program runs: the plan of the splice, then the output streamed from the files, all
+// started again once where a layout turns out wrong. Returns whether it succeeded.
+bool splice_as_the_program_does(IndexedFasta& fasta, const ModelFile& model, const Input& input,
+                                const Paths& paths) {
   const ModelFile insert_model = read_linearly(kInserts[input.insert]);
   IndexedFasta insert = IndexedFasta::open(insert_path(input));
   const bool splice_possible = !model.records.empty() && !insert_model.records.empty();
   try {
-    ResidueBuffer merged = splice_first_records(fasta, insert, input.start, input.end);
-    require(splice_possible, "spliced a file that holds no record");
-    std::string want = splice_linearly(model.records[0].residues, insert_model.records[0].residues,
-                                       input.start, input.end);
-    require(merged.view() == want, "splice " + std::to_string(input.start) + " " +
-                                       std::to_string(input.end) + " gave " + shown(merged.view()) +
-                                       ", model " + shown(want));
+    read_consistently({&fasta, &insert}, [&] {
+      const SplicePlan plan = splice_first_records(fasta, insert, input.start, input.end);
+      write_fasta(paths.output, fasta, plan.pieces);
+    });
   } catch (const LayoutMismatchError& error) {
-    fail(std::string("the splice threw a layout mismatch: ") + error.what());
+    fail(std::string("the run threw a layout mismatch twice: ") + error.what());
   } catch (const Error& error) {
-    require(!splice_possible, std::string("the splice failed: ") + error.what());
+    require(!splice_possible, std::string("the run failed: ") + error.what());
     return false;
   }
-  try {
-    std::vector<std::string> got = fasta.header_texts();
-    std::vector<std::string> want = model_header_texts(model);
-    require(got == want, std::to_string(got.size()) + " header texts, model " +
-                             std::to_string(want.size()) +
-                             "; first differing: " + first_difference(got, want));
-  } catch (const LayoutMismatchError& error) {
-    fail(std::string("header_texts() threw a layout mismatch: ") + error.what());
-  }
+  require(splice_possible, "spliced a file that holds no record");
+  const std::string merged = splice_linearly(
+      model.records[0].residues, insert_model.records[0].residues, input.start, input.end);
+  const std::string want = model_output(model, merged);
+  const std::string got = read_file_if_any(paths.output).value_or("(none)");
+  require(got == want, "splice " + std::to_string(input.start) + " " + std::to_string(input.end) +
+                           " wrote " + shown(got) + ", model " + shown(want));
   return true;
 }
 
@@ -387,7 +386,7 @@ void check(const Input& input) {
     if (input.index_kind == IndexKind::kGivenButOlder) {
       require(fasta->layout_from_scan(), "an index older than its file was used");
     }
-    if (splice_as_the_program_does(*fasta, model, input)) {
+    if (splice_as_the_program_does(*fasta, model, input, paths)) {
       require_model_answers(*fasta, model, input.range_seed);
     }
   }

@@ -19,7 +19,8 @@ struct ModelRecord {
 };
 
 struct ModelFile {
-  bool refused = false;  // the first non-blank line is not a header
+  // The first non-blank line is not a header, or lines end in a carriage return alone.
+  bool refused = false;
   std::vector<ModelRecord> records;
   // The `.fai` text that a scan must write beside the file, or nullopt where no index may be
   // written (a record without residues or with irregular lines, a repeated name, a sequence byte
@@ -124,10 +125,22 @@ inline ModelFile read_linearly(std::string_view bytes) {
       file.refused = true;
       return file;
     } else {
-      file.records.back().residues += line.content;
+      // A carriage return is never a residue.
+      for (char c : line.content) {
+        if (c != '\r') file.records.back().residues += c;
+      }
       record_lines.back().sequence_lines.push_back(line);
       if (blank_line_pending) record_lines.back().blank_line_before_a_sequence_line = true;
       blank_line_pending = false;
+    }
+  }
+  // A header line that holds a carriage return and no sequence line after it: the file's lines
+  // end in a carriage return alone.
+  for (std::size_t i = 0; i < file.records.size(); ++i) {
+    if (record_lines[i].sequence_lines.empty() &&
+        file.records[i].header_text.find('\r') != std::string::npos) {
+      file.refused = true;
+      return file;
     }
   }
   file.index_text = index_text(file.records, record_lines);

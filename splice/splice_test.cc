@@ -7,11 +7,13 @@
 #include <string>
 
 #include "fasta/io/error.h"
+#include "fasta/writer/write_fasta.h"
 #include "tests/scratch_dir.h"
 
 namespace fasplice {
 namespace {
 
+using testing_support::names_in;
 using testing_support::ScratchDir;
 
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
@@ -36,7 +38,22 @@ class SpliceTest : public ::testing::Test {
                      std::int64_t end) {
     IndexedFasta features = IndexedFasta::open(dir_.write("in.fa", input));
     IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", insert));
-    return std::string(splice_first_records(features, ist, start, end).view());
+    return spliced(features, ist, start, end);
+  }
+
+  // The residues of the plan, piece after piece, read as a run reads them.
+  static std::string spliced(IndexedFasta& features, IndexedFasta& ist, std::int64_t start,
+                             std::int64_t end) {
+    std::string text;
+    read_consistently({&features, &ist}, [&] {
+      text.clear();
+      const SplicePlan plan = splice_first_records(features, ist, start, end);
+      for (const SequencePiece& piece : plan.pieces) {
+        text += piece.file->residues(piece.record, piece.begin, piece.end);
+      }
+      EXPECT_EQ(text.size(), plan.spliced_residues());
+    });
+    return text;
   }
 
   ScratchDir dir_;
@@ -96,7 +113,7 @@ TEST_F(SpliceTest, StartsAgainWhenTheIndexTurnsOutWrong) {
   IndexedFasta features = IndexedFasta::open(path);
   ASSERT_FALSE(features.layout_from_scan());
   IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", ">i\nTT\n"));
-  EXPECT_EQ(std::string(splice_first_records(features, ist, 1, 1).view()), "ATTCACGTAC");
+  EXPECT_EQ(spliced(features, ist, 1, 1), "ATTCACGTAC");
   EXPECT_TRUE(features.layout_from_scan());
 }
 
@@ -107,7 +124,47 @@ TEST_F(SpliceTest, ChecksTheRemovedRangeOfAnIndexedRecord) {
   IndexedFasta features = IndexedFasta::open(path);
   ASSERT_FALSE(features.layout_from_scan());
   IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", ">i\nTT\n"));
-  EXPECT_EQ(std::string(splice_first_records(features, ist, 2, 12).view()), "ACTTCGT");
+  EXPECT_EQ(spliced(features, ist, 2, 12), "ACTTCGT");
+}
+
+// The index fits the header and the record's end, so the misfit shows only once the prefix has
+// been written: the half-written output is dropped and the run starts again from a scan.
+TEST_F(SpliceTest, StartsAgainWhenTheIndexTurnsOutWrongMidwayThroughWriting) {
+  std::string path = dir_.write("in.fa", ">a\nACGT\nACGT\nAC\nACGTAC\n>b\nG\n");
+  dir_.write("in.fa.fai", "a\t16\t3\t4\t5\nb\t1\t26\t1\t2\n");
+  IndexedFasta features = IndexedFasta::open(path);
+  ASSERT_FALSE(features.layout_from_scan());
+  IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", ">i\nTT\n"));
+  int attempts = 0;
+  read_consistently({&features, &ist}, [&] {
+    ++attempts;
+    const SplicePlan plan = splice_first_records(features, ist, 1, 1);
+    write_fasta(dir_.path("out.fa"), features, plan.pieces);
+  });
+  EXPECT_EQ(attempts, 2);
+  EXPECT_EQ(ScratchDir::read(dir_.path("out.fa")),
+            ">a\nATTCGTACGTACACGTAC\n>b\nATTCGTACGTACACGTAC\n");
+  EXPECT_EQ(names_in(dir_.path("")), (std::vector<std::string>{
+                                         "in.fa", "in.fa.fai", "insert.fa", "insert.fa.fai",
+                                         "out.fa"}));
+}
+
+// The plan names the cut positions and lengths that the chain and annotations build on.
+TEST_F(SpliceTest, PlanGivesTheCutsAndLengths) {
+  IndexedFasta features = IndexedFasta::open(dir_.write("in.fa", ">a\nACGTACGTAC\n"));
+  IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", ">i\nTTTT\n"));
+  const SplicePlan replace = splice_first_records(features, ist, 3, 6);
+  EXPECT_EQ(replace.input_residues, 10u);
+  EXPECT_EQ(replace.insert_residues, 4u);
+  EXPECT_EQ(replace.cut_start, 3u);
+  EXPECT_EQ(replace.cut_end, 6u);
+  EXPECT_EQ(replace.spliced_residues(), 11u);
+  EXPECT_FALSE(replace.doubles_residues());
+  const SplicePlan doubled = splice_first_records(features, ist, -3, 2);
+  EXPECT_EQ(doubled.cut_start, 7u);
+  EXPECT_EQ(doubled.cut_end, 2u);
+  EXPECT_TRUE(doubled.doubles_residues());
+  EXPECT_EQ(doubled.spliced_residues(), 7u + 4u + 8u);
 }
 
 }  // namespace

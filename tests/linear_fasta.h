@@ -6,42 +6,20 @@
 #include <vector>
 
 #include "fasta/reader/indexed_fasta.h"
+#include "fuzz/linear_model.h"
 
 namespace fasplice::testing_support {
 
-// The plainest reading of FASTA bytes: lines split at '\n', a '\r' before it (or at the very
-// end) dropped, '>' lines open records, empty lines skipped, every other byte a residue.
-struct ModelRecord {
-  std::string header_text;
-  std::string residues;
-};
-
-inline std::vector<ModelRecord> read_linearly(const std::string& bytes) {
-  std::vector<ModelRecord> records;
-  std::size_t begin = 0;
-  while (begin < bytes.size()) {
-    std::size_t end = bytes.find('\n', begin);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(begin, end - begin);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line[0] == '>') {
-      records.push_back({line.substr(1), ""});
-    } else if (!line.empty()) {
-      records.back().residues += line;
-    }
-    begin = end + 1;
-  }
-  return records;
-}
-
-// Every record, header text and a spread of ranges of `fasta` equal the linear reading of `bytes`.
-inline void expect_matches_model(const IndexedFasta& fasta, const std::string& bytes) {
-  std::vector<ModelRecord> model = read_linearly(bytes);
-  ASSERT_EQ(fasta.record_count(), model.size());
-  for (std::size_t i = 0; i < model.size(); ++i) {
+// Every record, header text and a spread of ranges of `fasta` equal the linear reading of `bytes`
+// (the model that the fuzz targets hold the reader against).
+inline void expect_matches_model(IndexedFasta& fasta, const std::string& bytes) {
+  const fuzz::ModelFile model = fuzz::read_linearly(bytes);
+  ASSERT_FALSE(model.refused);
+  ASSERT_EQ(fasta.record_count(), model.records.size());
+  for (std::size_t i = 0; i < model.records.size(); ++i) {
     SCOPED_TRACE("record " + std::to_string(i));
-    EXPECT_EQ(fasta.record(i).header_text, model[i].header_text);
-    const std::string& residues = model[i].residues;
+    EXPECT_EQ(fasta.record(i).header_text, model.records[i].header_text);
+    const std::string& residues = model.records[i].residues;
     ASSERT_EQ(fasta.residue_count(i), residues.size());
     // Every range of a small record, including ranges past its end; a sample of a large one.
     std::uint64_t step = residues.size() > 64 ? residues.size() / 7 + 1 : 1;
@@ -54,6 +32,10 @@ inline void expect_matches_model(const IndexedFasta& fasta, const std::string& b
       }
     }
   }
+}
+
+inline void expect_matches_model(IndexedFasta&& fasta, const std::string& bytes) {
+  expect_matches_model(fasta, bytes);
 }
 
 }  // namespace fasplice::testing_support

@@ -197,7 +197,7 @@ ReplacingFile ReplacingFile::create(const std::string& path) {
     for (int attempt = 0; attempt < kMaxNameAttempts && file.cleanup_slot_ < 0; ++attempt) {
       std::string name = prefix + random_suffix();
       const int fd = ::openat(file.folder_.get(), name.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, creation_mode);
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, creation_mode);
       if (fd < 0) {
         if (errno == EEXIST || errno == EINTR) continue;
         throw_system_error(

@@ -41,6 +41,10 @@ class ReplacingFile {
   // then the folder are synced, so that a crash leaves either the old or the new file. Call once.
   void commit();
 
+  // The temporary file, open for reading and writing, while one is written (so that the writer
+  // can copy what it wrote); -1 where the path is written directly.
+  int temporary_file_descriptor() const { return cleanup_slot_ >= 0 ? file_.get() : -1; }
+
  private:
   ReplacingFile() = default;
   void abandon() noexcept;

@@ -11,7 +11,7 @@
 namespace fasplice {
 namespace {
 
-constexpr std::size_t kReadBytes = 4 << 20;
+constexpr std::size_t kReadBytes = 1 << 20;  // larger reads measured slower here
 
 class Scanner {
  public:
@@ -29,8 +29,11 @@ class Scanner {
     } else if (content_bytes == 0) {
       if (in_record_) blank_line_in_record_ = true;
     } else {
-      add_sequence_line(content_bytes, content_bytes + terminator_bytes + (has_line_feed ? 0 : 1),
-                        line_end);
+      // A carriage return is never a residue; a line that holds one is read line by line.
+      const std::size_t carriage_returns = count_carriage_returns(content, content_bytes);
+      add_sequence_line(content_bytes - carriage_returns,
+                        content_bytes + terminator_bytes + (has_line_feed ? 0 : 1), line_end);
+      if (carriage_returns > 0) current_.regular = false;
     }
   }
 
@@ -56,6 +59,7 @@ class Scanner {
     current_.fai.name = std::string(record_name(current_.header_text));
     current_.fai.offset = line_end;
     current_.end_offset = line_end;
+    header_line_number_ = line_number_;
     in_record_ = true;
     blank_line_in_record_ = false;
     last_line_full_ = true;
@@ -82,8 +86,25 @@ class Scanner {
   }
 
   void finish_record() {
-    if (in_record_) records_.push_back(std::move(current_));
+    if (!in_record_) return;
+    if (current_.end_offset == current_.fai.offset &&
+        current_.header_text.find('\r') != std::string::npos) {
+      throw Error("'" + path_ + "' has lines that end in a carriage return alone (line " +
+                  std::to_string(header_line_number_) +
+                  "): only line feeds, or a carriage return and a line feed, end lines");
+    }
+    records_.push_back(std::move(current_));
     in_record_ = false;
+  }
+
+  static std::size_t count_carriage_returns(const char* bytes, std::size_t size) {
+    std::size_t count = 0;
+    for (const char* at = bytes; (at = static_cast<const char*>(
+                                      std::memchr(at, '\r', bytes + size - at))) != nullptr;
+         ++at) {
+      ++count;
+    }
+    return count;
   }
 
   bool all_names_unique() const {
@@ -101,6 +122,7 @@ class Scanner {
   bool blank_line_in_record_ = false;
   bool last_line_full_ = true;
   std::uint64_t line_number_ = 0;
+  std::uint64_t header_line_number_ = 0;
   std::size_t terminator_bytes_ = 0;
   std::size_t invisible_header_bytes_ = 0;
 };

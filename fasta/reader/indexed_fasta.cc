@@ -5,9 +5,37 @@
 #include "fasta/reader/fasta_scan.h"
 #include "fasta/reader/index_check.h"
 #include "fasta/reader/index_files.h"
-#include "fasta/reader/residue_copy.h"
 
 namespace fasplice {
+namespace {
+
+// Hands nothing on: the checks of the stream are all that is wanted.
+class CheckOnly : public ResidueSink {
+ public:
+  void take(const ResidueBlock&) override {}
+};
+
+// Collects the residues of the blocks.
+class StringSink : public ResidueSink {
+ public:
+  explicit StringSink(std::string& text) : text_(text) {}
+  void take(const ResidueBlock& block) override {
+    const char* bytes = block.bytes;
+    std::uint64_t left = block.residues;
+    std::uint64_t line = std::min(left, block.first_line_residues);
+    while (left > 0) {
+      text_.append(bytes, line);
+      bytes += line + block.line_end_bytes;
+      left -= line;
+      line = std::min(left, block.residues_per_line);
+    }
+  }
+
+ private:
+  std::string& text_;
+};
+
+}  // namespace
 
 IndexedFasta IndexedFasta::open(const std::string& path) {
   IndexedFasta fasta(open_byte_source(path));
@@ -34,36 +62,40 @@ void IndexedFasta::rescan() {
 }
 
 std::vector<std::string> IndexedFasta::header_texts() {
-  try {
-    for (std::size_t i = 1; i < records_.size(); ++i) confirm_layout(i, 0, residue_count(i));
-  } catch (const LayoutMismatchError&) {
-    rescan();
-  }
+  for (std::size_t i = 1; i < records_.size(); ++i) check_residues(i, 0, residue_count(i));
   std::vector<std::string> texts;
   texts.reserve(records_.size());
   for (const RecordLayout& record : records_) texts.push_back(record.header_text);
   return texts;
 }
 
-std::uint64_t IndexedFasta::copy_residues(std::size_t index, std::uint64_t begin, std::uint64_t end,
-                                          char* destination) const {
+void IndexedFasta::stream_residues(std::size_t index, std::uint64_t begin, std::uint64_t end,
+                                   ResidueSink& sink) {
   const RecordLayout& layout = records_.at(index);
-  end = std::min(end, layout.fai.residue_count);
-  if (begin >= end) return 0;
-  fasplice::copy_residues(*source_, layout, begin, end, destination);
-  return end - begin;
+  stream_.read(*source_, layout, begin, std::min(end, layout.fai.residue_count), sink);
 }
 
-std::string IndexedFasta::residues(std::size_t index, std::uint64_t begin,
-                                   std::uint64_t end) const {
-  const std::uint64_t count = residue_count(index);
-  std::string text(begin < std::min(end, count) ? std::min(end, count) - begin : 0, '\0');
-  copy_residues(index, begin, end, text.data());
+std::string IndexedFasta::residues(std::size_t index, std::uint64_t begin, std::uint64_t end) {
+  std::string text;
+  StringSink sink(text);
+  stream_residues(index, begin, end, sink);
   return text;
 }
 
-void IndexedFasta::confirm_layout(std::size_t index, std::uint64_t begin, std::uint64_t end) const {
-  if (!layout_from_scan_) copy_residues(index, begin, end, nullptr);
+void IndexedFasta::check_residues(std::size_t index, std::uint64_t begin, std::uint64_t end) {
+  CheckOnly sink;
+  if (!layout_from_scan_) stream_residues(index, begin, end, sink);
+}
+
+void read_consistently(std::initializer_list<IndexedFasta*> files,
+                       const std::function<void()>& work) {
+  try {
+    work();
+    return;
+  } catch (const LayoutMismatchError&) {
+    for (IndexedFasta* file : files) file->rescan();
+  }
+  work();
 }
 
 }  // namespace fasplice

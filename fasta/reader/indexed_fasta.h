@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "fasta/source/byte_source.h"
 #include "fasta/reader/record_layout.h"
+#include "fasta/reader/residue_sink.h"
+#include "fasta/reader/residue_stream.h"
+#include "fasta/source/byte_source.h"
 
 namespace fasplice {
 
@@ -16,6 +20,10 @@ namespace fasplice {
 // older than it and fits it (see check_index); otherwise from one scan of the file, after which
 // FILE.fai is written (to a temporary file renamed into place) where the layout can be described
 // by one and the folder allows it. Failing to write the index never fails the open.
+//
+// An index is never trusted blindly: the lines of every range read are checked as they pass (see
+// ResidueStream), and a layout that turns out wrong raises LayoutMismatchError, which
+// read_consistently() turns into one fresh scan and a second attempt.
 class IndexedFasta {
  public:
   // Throws Error when the file can't be opened or read, or is not FASTA.
@@ -25,33 +33,43 @@ class IndexedFasta {
   std::size_t record_count() const { return records_.size(); }
   const RecordLayout& record(std::size_t index) const { return records_[index]; }
   std::uint64_t residue_count(std::size_t index) const { return records_[index].fai.residue_count; }
+
   // Header texts of all records, in file order. Where the layout came from an index on disk, the
   // lines of every record but the first are checked first, so that no header hides inside a
-  // record, and the file is scanned again where they don't fit. The first record's lines are
-  // checked as its residues are copied (see confirm_layout).
+  // record.
   std::vector<std::string> header_texts();
 
-  // Copies residues [begin, end) of a record, positions from 0, into `destination`; the range is
-  // cut to the record, and an empty range copies nothing. Returns the number copied. Throws
-  // LayoutMismatchError when the file does not fit the layout: rescan() and start again.
-  std::uint64_t copy_residues(std::size_t index, std::uint64_t begin, std::uint64_t end,
-                              char* destination) const;
-  std::string residues(std::size_t index, std::uint64_t begin, std::uint64_t end) const;
+  // Hands residues [begin, end) of a record, positions from 0, to `sink`; the range is cut to the
+  // record, and an empty range hands nothing.
+  void stream_residues(std::size_t index, std::uint64_t begin, std::uint64_t end,
+                       ResidueSink& sink);
+  std::string residues(std::size_t index, std::uint64_t begin, std::uint64_t end);
 
-  // Checks residues [begin, end) against the layout without copying them, where the layout came
-  // from an index on disk (a layout from this run's scan needs no check).
-  void confirm_layout(std::size_t index, std::uint64_t begin, std::uint64_t end) const;
+  // Checks that residues [begin, end) stand where the layout says, where it came from an index on
+  // disk (a layout from this run's scan needs no check).
+  void check_residues(std::size_t index, std::uint64_t begin, std::uint64_t end);
 
   bool layout_from_scan() const { return layout_from_scan_; }
-  // Scans the file again, for a layout that a copy found wrong; writes the index as open() does.
-  void rescan();
 
  private:
+  friend void read_consistently(std::initializer_list<IndexedFasta*> files,
+                                const std::function<void()>& work);
+
   explicit IndexedFasta(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {}
+  // Reads the layout from a scan of the whole file, and writes the index where one describes it.
+  void rescan();
 
   std::unique_ptr<ByteSource> source_;
   std::vector<RecordLayout> records_;
   bool layout_from_scan_ = false;
+  ResidueStream stream_;
 };
+
+// Runs `work`, which reads from `files`. Where a layout turns out not to fit its file
+// (LayoutMismatchError: a stale index), the files are scanned afresh and `work` runs once more, so
+// `work` must leave nothing behind when it throws (an uncommitted ReplacingFile doesn't). A
+// mismatch on the second attempt means that a file is changing while it is read: an Error.
+void read_consistently(std::initializer_list<IndexedFasta*> files,
+                       const std::function<void()>& work);
 
 }  // namespace fasplice

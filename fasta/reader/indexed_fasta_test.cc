@@ -16,7 +16,6 @@ namespace fasplice {
 namespace {
 
 using testing_support::expect_matches_model;
-using testing_support::read_linearly;
 using testing_support::ScratchDir;
 
 bool samtools_available() { return std::system("samtools --version >/dev/null 2>&1") == 0; }
@@ -157,14 +156,12 @@ TEST(IndexedFasta, RebuildsAnIndexThatNoLongerFitsTheFile) {
     dir.write("in.fa", stale.current_bytes);
     dir.write("in.fa.fai", old_index);  // now newer than the file
     IndexedFasta fasta = IndexedFasta::open(path);
-    try {
+    // A misfit inside the lines shows only when they are read; a scan mends it.
+    read_consistently({&fasta}, [&] {
       for (std::size_t i = 0; i < fasta.record_count(); ++i) {
-        fasta.confirm_layout(i, 0, fasta.residue_count(i));
+        fasta.check_residues(i, 0, fasta.residue_count(i));
       }
-    } catch (const LayoutMismatchError&) {
-      // A misfit inside the lines shows only when they are read; a scan mends it.
-      fasta.rescan();
-    }
+    });
     EXPECT_TRUE(fasta.layout_from_scan());
     expect_matches_model(fasta, stale.current_bytes);
   }
@@ -178,7 +175,9 @@ TEST(IndexedFasta, FindsAHeaderHiddenInsideARecordOfTheIndex) {
   dir.write("in.fa.fai", "a\t4\t3\t4\t5\nb\t6\t11\t2\t3\n");
   IndexedFasta fasta = IndexedFasta::open(path);
   ASSERT_FALSE(fasta.layout_from_scan());
-  EXPECT_EQ(fasta.header_texts(), (std::vector<std::string>{"a", "b", "c"}));
+  std::vector<std::string> texts;
+  read_consistently({&fasta}, [&] { texts = fasta.header_texts(); });
+  EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_TRUE(fasta.layout_from_scan());
   expect_matches_model(fasta, bytes);
 }

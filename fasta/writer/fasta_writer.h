@@ -1,23 +1,40 @@
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fasta/reader/residue_sink.h"
+
 namespace fasplice {
 
-// Size of the blocks in which records are handed to the file.
-inline constexpr std::size_t kOutputBufferBytes = std::size_t{4} << 20;
+// Hands the residues of the output's sequence to a sink, in order. It may be called more than
+// once, and must hand the same residues each time.
+using SequenceStreamer = std::function<void(ResidueSink&)>;
+
+struct WrittenSequence {
+  std::uint64_t residues = 0;
+  std::uint64_t invisible_residues = 0;  // outside visible ASCII; counted only where asked
+};
 
 // Writes `output_path` (through ReplacingFile: an existing file is replaced only once everything is
 // written) with one record per header text, in order: ">" + the header text with every '\r'
-// removed + "\n", then `sequence` in lines of kResiduesPerLine residues, the last holding the
+// removed + "\n", then the sequence in lines of kResiduesPerLine residues, the last holding the
 // remaining 1 to kResiduesPerLine; an empty sequence gives one empty line. Every record carries the
-// same sequence. Lines end with "\n". The output is opened only by this call and is streamed
-// through a buffer of kOutputBufferBytes, never held whole in memory. Throws Error naming
-// `output_path` when it cannot be created, written or closed.
-void write_records(const std::string& output_path, const std::vector<std::string>& header_texts,
-                   std::string_view sequence);
+// same sequence: it is streamed once, and later records copy the first record's lines from the
+// file being written (or stream it again where the output is not a file of our own, as a pipe).
+// Memory stays bounded whatever the sizes. Throws Error naming `output_path` when it cannot be
+// created, written or closed, and whatever `stream_sequence` throws.
+WrittenSequence write_records(const std::string& output_path,
+                              const std::vector<std::string>& header_texts,
+                              const SequenceStreamer& stream_sequence,
+                              bool count_invisible = false);
+
+// The same for a sequence held in memory.
+WrittenSequence write_records(const std::string& output_path,
+                              const std::vector<std::string>& header_texts,
+                              std::string_view sequence);
 
 }  // namespace fasplice

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fasta/io/error.h"
+#include "fasta/writer/output_buffer.h"
 #include "fasta/writer/split_every_60.h"
 #include "tests/scratch_dir.h"
 
@@ -50,7 +51,7 @@ TEST(SplitEvery60Test, CutsTextIntoConsecutivePiecesOf60) {
   for (const LineCase& line_case : kLineCases) {
     SCOPED_TRACE(line_case.residues);
     const std::string text = make_residues(line_case.residues);
-    const std::vector<std::string_view> pieces = split_every_60(text);
+    const LinePieces pieces = split_every_60(text);
     ASSERT_EQ(pieces.size(), line_case.line_lengths.size());
     std::size_t offset = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -110,8 +111,8 @@ TEST_F(FastaWriterTest, LinesMeetingTheEndOfTheBufferAreWrittenWhole) {
   for (const std::size_t free_bytes : {0, 1, 59, 60, 61}) {
     SCOPED_TRACE(free_bytes);
     const std::size_t line_bytes = 61;
-    const std::size_t header_bytes = (kOutputBufferBytes - free_bytes - 2) % line_bytes;
-    const std::size_t full_lines = (kOutputBufferBytes - free_bytes - 2) / line_bytes;
+    const std::size_t header_bytes = (OutputBuffer::kBytes - free_bytes - 2) % line_bytes;
+    const std::size_t full_lines = (OutputBuffer::kBytes - free_bytes - 2) / line_bytes;
     const std::vector<std::string> headers = {std::string(header_bytes, 'h')};
     const std::string sequence = make_residues((full_lines + 2) * 60 + 7);
 
@@ -125,9 +126,9 @@ TEST_F(FastaWriterTest, LinesMeetingTheEndOfTheBufferAreWrittenWhole) {
 }
 
 TEST_F(FastaWriterTest, HeadersCrossingOrExceedingTheBufferAreWrittenWhole) {
-  const std::vector<std::string> headers = {"first", std::string(kOutputBufferBytes / 2 + 1, 'h'),
-                                            std::string(kOutputBufferBytes / 2 + 1, 'i'),
-                                            std::string(kOutputBufferBytes + 10, 'j'), "last"};
+  const std::vector<std::string> headers = {"first", std::string(OutputBuffer::kBytes / 2 + 1, 'h'),
+                                            std::string(OutputBuffer::kBytes / 2 + 1, 'i'),
+                                            std::string(OutputBuffer::kBytes + 10, 'j'), "last"};
   const std::string sequence = make_residues(61);
 
   write_records(path("out.fa"), headers, sequence);

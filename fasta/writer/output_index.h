@@ -2,24 +2,29 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "fasta/reader/fai_index.h"
+#include "fasta/writer/fasta_writer.h"
 
 namespace fasplice {
 
 // The `.fai` of the file that write_records writes for these header texts and this sequence,
 // computed from the layout alone; nullopt where such an index would not describe the file as
-// other tools read it (an empty sequence, a byte outside visible ASCII, a repeated name).
+// other tools read it (an empty sequence, a residue outside visible ASCII, a repeated name).
 std::optional<std::vector<FaiRecord>> index_of_written_fasta(
-    const std::vector<std::string>& header_texts, std::string_view sequence);
+    const std::vector<std::string>& header_texts, const WrittenSequence& sequence);
 
-// Where a `.fai` stands beside `output_path`, it describes the file that was there before:
+// True where a `.fai` stands beside `output_path`, or beside the file that it links to.
+bool index_stands_beside(const std::string& output_path);
+
+// Where a `.fai` stands beside `output_path` (or beside the file that a symbolic link there
+// finally names, which received the content), it describes the file that was there before:
 // replaces it with the index of the new file, or removes it where none can describe the new one.
-// A `.gzi` there (the old file was BGZF) is removed, since the output is plain.
-// Never fails: a stale index left behind is rebuilt by the next reader that checks it.
+// A `.gzi` there (the old file was BGZF) is removed, since the output is plain. Never fails: a
+// stale index left behind is rebuilt by the next reader that checks it.
 void refresh_index_beside(const std::string& output_path,
-                          const std::vector<std::string>& header_texts, std::string_view sequence);
+                          const std::vector<std::string>& header_texts,
+                          const WrittenSequence& sequence);
 
 }  // namespace fasplice

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fasta/writer/fasta_writer.h"
 #include "fasta/reader/indexed_fasta.h"
 #include "tests/scratch_dir.h"
@@ -19,18 +21,26 @@ TEST(OutputIndex, DescribesTheWrittenFileAsAScanDoes) {
     ScratchDir dir;
     std::string sequence(residues, 'A');
     for (std::size_t i = 0; i < residues; i += 3) sequence[i] = 'c';
-    write_records(dir.path("out.fa"), headers, sequence);
+    const WrittenSequence written = write_records(dir.path("out.fa"), headers, sequence);
     IndexedFasta::open(dir.path("out.fa"));  // writes the index of its scan
-    std::optional<std::vector<FaiRecord>> index = index_of_written_fasta(headers, sequence);
+    std::optional<std::vector<FaiRecord>> index = index_of_written_fasta(headers, written);
     ASSERT_TRUE(index.has_value());
     EXPECT_EQ(format_fai(*index), ScratchDir::read(dir.path("out.fa.fai")));
   }
 }
 
 TEST(OutputIndex, GivesNoIndexWhereNoneDescribesTheFile) {
-  EXPECT_FALSE(index_of_written_fasta({"a"}, "").has_value());
-  EXPECT_FALSE(index_of_written_fasta({"a"}, "AC GT").has_value());
-  EXPECT_FALSE(index_of_written_fasta({"a x", "a y"}, "ACGT").has_value());
+  ScratchDir dir;
+  const struct {
+    std::vector<std::string> headers;
+    std::string sequence;
+  } cases[] = {{{"a"}, ""}, {{"a"}, "AC GT"}, {{"a"}, std::string(200, 'A') + "\t"},
+               {{"a x", "a y"}, "ACGT"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sequence);
+    const WrittenSequence written = write_records(dir.path("out.fa"), c.headers, c.sequence);
+    EXPECT_FALSE(index_of_written_fasta(c.headers, written).has_value());
+  }
 }
 
 TEST(OutputIndex, ReplacesOrRemovesTheIndexesBesideTheOutput) {
@@ -38,14 +48,26 @@ TEST(OutputIndex, ReplacesOrRemovesTheIndexesBesideTheOutput) {
   std::string output = dir.write("out.fa", ">a\nACGT\n");
   dir.write("out.fa.fai", "old\t1\t2\t3\t4\n");
   dir.write("out.fa.gzi", "old");
-  refresh_index_beside(output, {"a"}, "ACGT");
+  refresh_index_beside(output, {"a"}, WrittenSequence{4, 0});
   EXPECT_EQ(ScratchDir::read(output + ".fai"), "a\t4\t3\t4\t5\n");
   EXPECT_FALSE(ScratchDir::exists(output + ".gzi"));
 
-  refresh_index_beside(output, {"a"}, "");
+  refresh_index_beside(output, {"a"}, WrittenSequence{0, 0});
   EXPECT_FALSE(ScratchDir::exists(output + ".fai"));
-  refresh_index_beside(output, {"a"}, "ACGT");  // none stood there: none is made
+  refresh_index_beside(output, {"a"}, WrittenSequence{4, 0});  // none stood there: none is made
   EXPECT_FALSE(ScratchDir::exists(output + ".fai"));
+}
+
+// A link as the output: the file it names receives the content, and its index must follow.
+TEST(OutputIndex, RefreshesTheIndexBesideTheFileALinkNames) {
+  ScratchDir dir;
+  std::string target = dir.write("target.fa", ">a\nACGTACGTACGTA\n");
+  dir.write("target.fa.fai", "a\t13\t3\t13\t14\n");
+  std::filesystem::create_symlink("target.fa", dir.path("link.fa"));
+  EXPECT_TRUE(index_stands_beside(dir.path("link.fa")));
+  refresh_index_beside(dir.path("link.fa"), {"a"}, WrittenSequence{10, 0});
+  EXPECT_EQ(ScratchDir::read(target + ".fai"), "a\t10\t3\t10\t11\n");
+  EXPECT_FALSE(ScratchDir::exists(dir.path("link.fa.fai")));
 }
 
 }  // namespace

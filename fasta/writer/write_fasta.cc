@@ -5,10 +5,18 @@
 
 namespace fasplice {
 
-void write_fasta(const std::string& output, IndexedFasta& features, std::string_view merged_seq) {
+void write_fasta(const std::string& output, IndexedFasta& features,
+                 std::span<const SequencePiece> merged_seq) {
   const std::vector<std::string> header_texts = features.header_texts();
-  write_records(output, header_texts, merged_seq);
-  refresh_index_beside(output, header_texts, merged_seq);
+  const WrittenSequence written = write_records(
+      output, header_texts,
+      [merged_seq](ResidueSink& sink) {
+        for (const SequencePiece& piece : merged_seq) {
+          piece.file->stream_residues(piece.record, piece.begin, piece.end, sink);
+        }
+      },
+      index_stands_beside(output));
+  refresh_index_beside(output, header_texts, written);
 }
 
 }  // namespace fasplice

@@ -1,15 +1,27 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
-#include <string_view>
 
 #include "fasta/reader/indexed_fasta.h"
 
 namespace fasplice {
 
+// Residues [begin, end) of one record of an opened file: one piece of the output's sequence.
+struct SequencePiece {
+  IndexedFasta* file = nullptr;
+  std::size_t record = 0;
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+};
+
 // Writes the output of a run: one record per record of `features`, in file order, each under its
-// own header and each carrying `merged_seq` in lines of 60 residues (see write_records). An index
-// beside the output is brought up to date (see refresh_index_beside). Throws Error.
-void write_fasta(const std::string& output, IndexedFasta& features, std::string_view merged_seq);
+// own header and each carrying the residues of `merged_seq`, piece after piece, in lines of 60
+// (see write_records). The pieces are streamed from their files while the output is written, never
+// held whole. An index beside the output is brought up to date (see refresh_index_beside). Throws
+// Error, and LayoutMismatchError where a file does not fit its layout (see read_consistently).
+void write_fasta(const std::string& output, IndexedFasta& features,
+                 std::span<const SequencePiece> merged_seq);
 
 }  // namespace fasplice

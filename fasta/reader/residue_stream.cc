@@ -1,0 +1,149 @@
+#include "fasta/reader/residue_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace fasplice {
+namespace {
+
+// Counts in pieces small enough for a 32-bit total, which the compiler vectorises.
+std::size_t count_byte(const char* bytes, std::size_t size, char wanted) {
+  constexpr std::size_t kPiece = 1 << 16;
+  std::size_t total = 0;
+  while (size > 0) {
+    const std::size_t piece = std::min(size, kPiece);
+    std::uint32_t count = 0;
+    for (std::size_t i = 0; i < piece; ++i) count += bytes[i] == wanted;
+    total += count;
+    bytes += piece;
+    size -= piece;
+  }
+  return total;
+}
+
+class RegularRecordReader {
+ public:
+  RegularRecordReader(ByteSource& source, const RecordLayout& record, char* buffer)
+      : source_(source),
+        record_(record.fai),
+        line_end_bytes_(record_.bytes_per_line - record_.residues_per_line),
+        last_line_((record_.residue_count - 1) / record_.residues_per_line),
+        buffer_(buffer) {}
+
+  void read(std::uint64_t begin, std::uint64_t end, ResidueSink& sink) {
+    for (std::uint64_t position = begin; position < end;) {
+      const std::uint64_t stop = piece_end(position, end);
+      read_piece(position, stop, sink);
+      position = stop;
+    }
+  }
+
+ private:
+  // Where the piece that starts at `position` ends: at a line boundary where whole lines fit in
+  // the buffer, else (lines longer than the buffer) within the line.
+  std::uint64_t piece_end(std::uint64_t position, std::uint64_t end) const {
+    const std::uint64_t residues_per_line = record_.residues_per_line;
+    const std::uint64_t line = position / residues_per_line;
+    const std::uint64_t lines_that_fit = ResidueStream::kReadBufferBytes / record_.bytes_per_line;
+    if (lines_that_fit > 0) return std::min(end, (line + lines_that_fit) * residues_per_line);
+    return std::min({end, position + ResidueStream::kReadBufferBytes - 2,
+                     (line + 1) * residues_per_line});
+  }
+
+  void read_piece(std::uint64_t begin, std::uint64_t end, ResidueSink& sink) {
+    const std::uint64_t residues_per_line = record_.residues_per_line;
+    const std::uint64_t first_line = begin / residues_per_line;
+    const std::uint64_t column = begin % residues_per_line;
+    const std::uint64_t last_line = (end - 1) / residues_per_line;
+    const bool ends_at_line_end =
+        (end - 1) % residues_per_line == residues_per_line - 1 && last_line != last_line_;
+    const std::uint64_t from = byte_of(begin);
+    const std::uint64_t to = byte_of(end - 1) + 1 + (ends_at_line_end ? line_end_bytes_ : 0);
+    const std::size_t size = to - from;
+    if (source_.read_at(buffer_, size, from) != size) throw LayoutMismatchError(source_.path());
+
+    const std::uint64_t line_ends = last_line - first_line + (ends_at_line_end ? 1 : 0);
+    check_line_ends(size, residues_per_line - column, line_ends, column == 0);
+    sink.take(ResidueBlock{buffer_, end - begin, residues_per_line - column, residues_per_line,
+                           line_end_bytes_});
+  }
+
+  // Each line end stands in its place, no other line feed or carriage return stands among the
+  // residues, and no line starts with '>' (a header the layout does not know of).
+  void check_line_ends(std::size_t size, std::uint64_t first_line_end, std::uint64_t line_ends,
+                       bool starts_a_line) const {
+    const char* bytes = buffer_;
+    bool fits = !(starts_a_line && bytes[0] == '>');
+    std::uint64_t at = first_line_end;
+    for (std::uint64_t i = 0; i < line_ends && fits; ++i, at += record_.bytes_per_line) {
+      const std::uint64_t next_line = at + line_end_bytes_;
+      fits = bytes[next_line - 1] == '\n' && (line_end_bytes_ == 1 || bytes[at] == '\r') &&
+             (next_line == size || bytes[next_line] != '>');
+    }
+    fits = fits && count_byte(bytes, size, '\n') == line_ends &&
+           (line_end_bytes_ == 1 ? std::memchr(bytes, '\r', size) == nullptr
+                                 : count_byte(bytes, size, '\r') == line_ends);
+    if (!fits) throw LayoutMismatchError(source_.path());
+  }
+
+  std::uint64_t byte_of(std::uint64_t residue) const {
+    return record_.offset + residue / record_.residues_per_line * record_.bytes_per_line +
+           residue % record_.residues_per_line;
+  }
+
+  ByteSource& source_;
+  const FaiRecord& record_;
+  const std::uint64_t line_end_bytes_;
+  const std::uint64_t last_line_;
+  char* buffer_;
+};
+
+// Records whose lines vary in length: read from the first sequence line on. Line feeds and
+// carriage returns, wherever they stand, are not residues.
+void read_line_by_line(ByteSource& source, const RecordLayout& record, std::uint64_t begin,
+                       std::uint64_t end, char* buffer, ResidueSink& sink) {
+  std::uint64_t offset = record.fai.offset;
+  std::uint64_t residues_seen = 0;
+  while (residues_seen < end) {
+    if (offset >= record.end_offset) throw LayoutMismatchError(source.path());
+    const std::size_t size =
+        std::min<std::uint64_t>(ResidueStream::kReadBufferBytes, record.end_offset - offset);
+    if (source.read_at(buffer, size, offset) != size) throw LayoutMismatchError(source.path());
+    const char* cursor = buffer;
+    const char* const stop = buffer + size;
+    while (cursor < stop && residues_seen < end) {
+      auto* line_feed = static_cast<const char*>(std::memchr(cursor, '\n', stop - cursor));
+      const char* line_end = line_feed != nullptr ? line_feed : stop;
+      auto* carriage_return = static_cast<const char*>(std::memchr(cursor, '\r', line_end - cursor));
+      const char* run_end = carriage_return != nullptr ? carriage_return : line_end;
+      const std::uint64_t run = run_end - cursor;
+      const std::uint64_t from = std::max(begin, residues_seen);
+      const std::uint64_t to = std::min(end, residues_seen + run);
+      if (from < to) {
+        sink.take(ResidueBlock{cursor + (from - residues_seen), to - from, to - from, 0, 0});
+      }
+      residues_seen += run;
+      cursor = run_end < stop ? run_end + 1 : stop;
+    }
+    offset += size;
+  }
+}
+
+}  // namespace
+
+char* ResidueStream::buffer() {
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kReadBufferBytes);
+  return buffer_.get();
+}
+
+void ResidueStream::read(ByteSource& source, const RecordLayout& record, std::uint64_t begin,
+                         std::uint64_t end, ResidueSink& sink) {
+  if (begin >= end) return;
+  if (record.regular) {
+    RegularRecordReader(source, record, buffer()).read(begin, end, sink);
+  } else {
+    read_line_by_line(source, record, begin, end, buffer(), sink);
+  }
+}
+
+}  // namespace fasplice

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "fasta/io/replacing_file.h"
+
+namespace fasplice {
+
+// Collects output bytes and hands them to the file in blocks of kBytes; counts every byte.
+class OutputBuffer {
+ public:
+  // Sized for the page cache: 4 MiB blocks measured slower here than 256 KiB to 1 MiB ones.
+  static constexpr std::size_t kBytes = std::size_t{1} << 20;
+
+  explicit OutputBuffer(ReplacingFile& file)
+      : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kBytes)) {}
+
+  void append(std::string_view bytes) {
+    if (bytes.size() > kBytes - used_) {
+      flush();
+      if (bytes.size() >= kBytes / 2) {
+        file_.write(bytes.data(), bytes.size());
+        flushed_ += bytes.size();
+        return;
+      }
+    }
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+
+  // Room for `size` bytes (at most kBytes) at the end; give them with added(size).
+  char* room_for(std::size_t size) {
+    if (size > kBytes - used_) flush();
+    return buffer_.get() + used_;
+  }
+  void added(std::size_t size) { used_ += size; }
+
+  void flush() {
+    file_.write(buffer_.get(), used_);
+    flushed_ += used_;
+    used_ = 0;
+  }
+
+  // Bytes given so far, flushed or not.
+  std::uint64_t bytes_given() const { return flushed_ + used_; }
+  // After flush(): the bytes already written count as given.
+  void count_written_elsewhere(std::uint64_t bytes) { flushed_ += bytes; }
+
+ private:
+  ReplacingFile& file_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  std::uint64_t flushed_ = 0;
+};
+
+}  // namespace fasplice
