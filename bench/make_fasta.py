@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Data and checks for bench/run_benchmark.sh.
 
-  make OUT --residues N [--records R] [--crlf] [--seed S] [--name NAME]
-      Writes R records of N residues each (A, C, G, T), 60 residues a line. The sequence is
-      made of runs of 64 to 1023 consecutive lines taken at random places of a pool of 65,536
-      random lines (3.9 Mbp), all drawn from a seeded RNG: the same seed gives the same residues
-      whatever the line ending.
+  make OUT --residues N [--records R] [--line-width W] [--crlf] [--seed S] [--name NAME]
+      Writes R records of N residues each (A, C, G, T), W residues a line (default 60). The
+      sequence is made of runs of 64 to 1023 consecutive 60-residue lines taken at random places
+      of a pool of 65,536 random lines (3.9 Mbp), all drawn from a seeded RNG: the same seed
+      gives the same residues whatever the line width and line ending.
   expect INPUT INSERT START END
       Prints "LENGTH SHA256" of the residues that a splice should give: residues 1..START of the
       first record of INPUT, all residues of the first record of INSERT, then residues
@@ -30,26 +30,69 @@ LINE = 60
 ACGT = bytes(b"ACGT"[i & 3] for i in range(256))
 
 
+def record_pieces(rng, residues):
+    """Yields one record's residues as (start, stop) offsets into the pool: runs of whole pool
+    lines, then the rest of under 60 residues."""
+    left = residues // LINE
+    while left:
+        run = min(left, rng.randrange(64, 1024))
+        first = rng.randrange(0, POOL_LINES - run + 1)
+        yield first * LINE, (first + run) * LINE
+        left -= run
+    rest = residues % LINE
+    if rest:
+        first = rng.randrange(0, POOL_LINES) * LINE
+        yield first, first + rest
+
+
+class LineWrapper:
+    """Writes residues as lines of `width` residues; finish() ends the record's last line."""
+
+    FLUSH_BYTES = 1 << 20
+
+    def __init__(self, out, width, eol):
+        self.out, self.width, self.eol = out, width, eol
+        self.pending = bytearray()
+
+    def write(self, residues):
+        self.pending += residues
+        if len(self.pending) >= self.FLUSH_BYTES:
+            self._write_lines(len(self.pending) // self.width * self.width)
+
+    def finish(self):
+        self._write_lines(len(self.pending))
+
+    def _write_lines(self, residues):
+        if not residues:
+            return
+        with memoryview(self.pending) as view:
+            self.out.write(self.eol.join(
+                view[i:i + self.width] for i in range(0, residues, self.width)) + self.eol)
+        del self.pending[:residues]
+
+
 def make(args):
     eol = b"\r\n" if args.crlf else b"\n"
     rng = random.Random(args.seed)
     pool = rng.randbytes(POOL_LINES * LINE).translate(ACGT)
+    # At 60 a line, runs of pool lines are copied already wrapped.
     wrapped = memoryview(eol.join(pool[i * LINE:(i + 1) * LINE] for i in range(POOL_LINES)) + eol)
     width = LINE + len(eol)
     with open(args.out, "wb", buffering=8 << 20) as out:
         for number in range(1, args.records + 1):
             out.write(b">%s%d synthetic record %d of %d, %d residues%s" % (
                 args.name.encode(), number, number, args.records, args.residues, eol))
-            left = args.residues // LINE
-            while left:
-                run = min(left, rng.randrange(64, 1024))
-                first = rng.randrange(0, POOL_LINES - run + 1)
-                out.write(wrapped[first * width:(first + run) * width])
-                left -= run
-            rest = args.residues % LINE
-            if rest:
-                first = rng.randrange(0, POOL_LINES) * LINE
-                out.write(pool[first:first + rest] + eol)
+            if args.line_width == LINE:
+                for start, stop in record_pieces(rng, args.residues):
+                    if (stop - start) % LINE == 0:
+                        out.write(wrapped[start // LINE * width:stop // LINE * width])
+                    else:
+                        out.write(pool[start:stop] + eol)
+            else:
+                wrapper = LineWrapper(out, args.line_width, eol)
+                for start, stop in record_pieces(rng, args.residues):
+                    wrapper.write(pool[start:stop])
+                wrapper.finish()
 
 
 def records(path):
@@ -134,6 +177,7 @@ def main():
     p.add_argument("out")
     p.add_argument("--residues", type=int, required=True)
     p.add_argument("--records", type=int, default=1)
+    p.add_argument("--line-width", type=int, default=LINE)
     p.add_argument("--crlf", action="store_true")
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--name", default="seq")
@@ -153,6 +197,8 @@ def main():
     p.add_argument("last", type=int)
     p.set_defaults(run=fetch)
     args = parser.parse_args()
+    if args.command == "make" and args.line_width < 1:
+        parser.error("--line-width must be at least 1")
     args.run(args)
 
 
