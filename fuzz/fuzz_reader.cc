@@ -1,14 +1,19 @@
-// Fuzz target for the indexed reader and the splice: whatever the bytes of a file and of the index
-// beside it, the file is refused exactly when a linear reading refuses it, and otherwise every
-// answer equals the linear reading's; a wrong index may cost a rescan, never a wrong answer.
+// Fuzz target for the reader, the splice and the streaming writer: whatever the bytes of a file
+// and of the index kept for it, the file is refused exactly when a linear reading refuses it, and
+// otherwise every answer, and the output file of a run, equal the linear reading's; a wrong index
+// may cost a rescan, never a wrong answer. The file and its index are held in memory (the reader's
+// byte source and index store), so that a run costs microseconds; compressed files go through a
+// scratch file.
 //
 // Input: four control bytes, then the FASTA bytes, then optionally "\0\0" and a side part.
-//   byte 0, bits 0-1: the index beside the file: 0 none, 1 the side part as `.fai` text,
+//   byte 0, bits 0-1: the index kept for the file: 0 none, 1 the side part as `.fai` text,
 //     2 the side part as `.fai` text older than the file, 3 the index that the model gives for
 //     the side part read as an earlier version of the file (a stale index);
 //   byte 0, bits 2-3: which insert file the splice uses; bit 4: its index is removed first;
+//   byte 0, bits 5-6: the file compressed: 0 plain, 1 gzip, 2 gzip in several members, 3 BGZF
+//     with blocks of random sizes;
 //   bytes 1 and 2: the splice's start and end (see position_from);
-//   byte 3: the seed of the ranges fetched from each record.
+//   byte 3: the seed of the ranges fetched from each record, and of member and block sizes.
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -29,10 +34,13 @@
 #include <vector>
 
 #include "fasta/io/error.h"
+#include "fasta/reader/index_store.h"
 #include "fasta/reader/indexed_fasta.h"
 #include "fasta/reader/record_layout.h"
-#include "fuzz/linear_model.h"
+#include "fasta/source/memory_source.h"
 #include "fasta/writer/write_fasta.h"
+#include "fuzz/compress_bytes.h"
+#include "fuzz/linear_model.h"
 #include "splice/splice.h"
 
 namespace fasplice::fuzz {
@@ -109,15 +117,6 @@ void remove_file(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail("cannot remove " + path);
 }
 
-// Sets the file's modification time one second before `reference`'s.
-void make_older_than(const std::string& path, const std::string& reference) {
-  struct stat info;
-  if (::stat(reference.c_str(), &info) != 0) fail("cannot stat " + reference);
-  struct timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
-  times[1].tv_sec -= 1;
-  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) fail("cannot set the time of " + path);
-}
-
 enum class IndexKind { kNone, kGiven, kGivenButOlder, kOfEarlierVersion };
 
 // Positions near the record lengths the fuzzer makes, and the extremes of the range.
@@ -137,6 +136,7 @@ struct Input {
   IndexKind index_kind = IndexKind::kNone;
   std::size_t insert = 0;  // into kInserts
   bool insert_index_removed = false;
+  Compression compression = Compression::kPlain;
   std::int64_t start = 0;
   std::int64_t end = 0;
   std::uint8_t range_seed = 0;
@@ -150,6 +150,7 @@ Input parse_input(const std::uint8_t* data, std::size_t size) {
   input.index_kind = static_cast<IndexKind>(control(0) & 3);
   input.insert = (control(0) >> 2) & 3;
   input.insert_index_removed = (control(0) & 16) != 0;
+  input.compression = static_cast<Compression>((control(0) >> 5) & 3);
   input.start = position_from(control(1));
   input.end = position_from(control(2));
   input.range_seed = control(3);
@@ -163,11 +164,10 @@ Input parse_input(const std::uint8_t* data, std::size_t size) {
 
 struct Paths {
   std::string fasta = scratch().path("in.fa");
-  std::string fasta_index = fasta + ".fai";
   std::string output = scratch().path("out.fa");
 };
 
-// The index text that the input puts beside the file, if any.
+// The index text that the input keeps for the file, if any.
 std::optional<std::string> index_of(const Input& input) {
   switch (input.index_kind) {
     case IndexKind::kNone:
@@ -181,31 +181,32 @@ std::optional<std::string> index_of(const Input& input) {
   return std::nullopt;
 }
 
-// Written after the file, so that its time is not older unless the input says so.
-void put_index(const Paths& paths, const Input& input, const std::optional<std::string>& index) {
-  if (!index) return;
-  write_file(paths.fasta_index, *index);
-  if (input.index_kind == IndexKind::kGivenButOlder)
-    make_older_than(paths.fasta_index, paths.fasta);
+// The insert file, with the index that its first reading kept, unless the input removed it.
+IndexedFasta open_insert(const Input& input) {
+  std::string_view bytes = kInserts[input.insert];
+  std::optional<std::string> index;
+  if (!input.insert_index_removed) index = read_linearly(bytes).index_text;
+  return IndexedFasta::open(
+      std::make_unique<MemorySource>("insert" + std::to_string(input.insert) + ".fa",
+                                     std::string(bytes)),
+      std::make_unique<MemoryIndexStore>(index));
 }
 
-// The insert file, written once per process and opened once, which writes its index where it can.
-std::string insert_path(const Input& input) {
-  static bool written[std::size(kInserts)] = {};
-  std::string path = scratch().path("insert" + std::to_string(input.insert) + ".fa");
-  if (!written[input.insert]) {
-    write_file(path, kInserts[input.insert]);
-    IndexedFasta::open(path);
-    written[input.insert] = true;
+// How the reader sees the input's file: its bytes from memory, or compressed in a scratch file.
+std::unique_ptr<ByteSource> source_of(const Input& input, const Paths& paths) {
+  if (input.compression == Compression::kPlain) {
+    return std::make_unique<MemorySource>(paths.fasta, std::string(input.fasta));
   }
-  if (input.insert_index_removed) remove_file(path + ".fai");
-  return path;
+  write_file(paths.fasta, compress(input.fasta, input.compression, input.range_seed));
+  return open_byte_source(paths.fasta);
 }
 
 // Opens the file; it must be refused, with an Error, exactly when the model refuses it.
-std::optional<IndexedFasta> open_as_model_says(const std::string& path, const ModelFile& model) {
+std::optional<IndexedFasta> open_as_model_says(std::unique_ptr<ByteSource> source,
+                                               std::unique_ptr<IndexStore> store,
+                                               const ModelFile& model) {
   try {
-    IndexedFasta fasta = IndexedFasta::open(path);
+    IndexedFasta fasta = IndexedFasta::open(std::move(source), std::move(store));
     require(!model.refused, "a file that is not FASTA was opened");
     return fasta;
   } catch (const LayoutMismatchError& error) {
@@ -331,7 +332,8 @@ std::string model_output(const ModelFile& model, const std::string& merged) {
 bool splice_as_the_program_does(IndexedFasta& fasta, const ModelFile& model, const Input& input,
                                 const Paths& paths) {
   const ModelFile insert_model = read_linearly(kInserts[input.insert]);
-  IndexedFasta insert = IndexedFasta::open(insert_path(input));
+  IndexedFasta insert = open_insert(input);
+  remove_file(paths.output);  // so that the run writes a new file, which needs no sync
   const bool splice_possible = !model.records.empty() && !insert_model.records.empty();
   try {
     read_consistently({&fasta, &insert}, [&] {
@@ -358,52 +360,59 @@ bool starts_like_gzip(std::string_view bytes) {
   return bytes.size() >= 2 && bytes[0] == '\x1f' && bytes[1] == '\x8b';
 }
 
-// Bytes that start like gzip are read as compressed, which the linear model does not cover: here
-// only crashes count.
-void exercise_as_compressed(const Paths& paths, std::uint8_t seed) {
+// Bytes that the fuzzer made to start like gzip are read as compressed, which the model does not
+// cover: here only crashes count.
+void exercise_as_compressed(const Input& input, const Paths& paths) {
   try {
-    IndexedFasta fasta = IndexedFasta::open(paths.fasta);
-    read_every_record(fasta, seed);
+    write_file(paths.fasta, input.fasta);
+    IndexedFasta fasta = IndexedFasta::open(open_byte_source(paths.fasta),
+                                            std::make_unique<MemoryIndexStore>(index_of(input)));
+    read_every_record(fasta, input.range_seed);
   } catch (const Error&) {
   }
 }
 
 void check(const Input& input) {
   const Paths paths;
+  if (input.compression == Compression::kPlain && starts_like_gzip(input.fasta)) {
+    return exercise_as_compressed(input, paths);
+  }
   const ModelFile model = read_linearly(input.fasta);
-  const std::optional<std::string> index = index_of(input);
-  remove_file(paths.fasta_index);
-  remove_file(paths.fasta + ".gzi");  // a BGZF file's block index
-  write_file(paths.fasta, input.fasta);
-  put_index(paths, input, index);
-  if (starts_like_gzip(input.fasta)) return exercise_as_compressed(paths, input.range_seed);
+  // The model's index stands for a file that can be read at any offset.
+  const bool indexable =
+      input.compression == Compression::kPlain || input.compression == Compression::kBgzf;
+  const std::optional<std::string> index = indexable ? index_of(input) : std::nullopt;
+  const bool older = input.index_kind == IndexKind::kGivenButOlder;
 
-  // The program's run: the splice, then the header texts, then every answer (the program stops
-  // where the splice fails, before anything has confirmed the first record's lines).
+  // The program's run: the splice and the output, then every answer (the program stops where the
+  // splice fails, before anything has confirmed the first record's lines).
+  std::optional<std::string> kept;
   {
-    std::optional<IndexedFasta> fasta = open_as_model_says(paths.fasta, model);
+    auto store = std::make_unique<MemoryIndexStore>(index, older);
+    const MemoryIndexStore& store_seen = *store;
+    std::optional<IndexedFasta> fasta =
+        open_as_model_says(source_of(input, paths), std::move(store), model);
     if (!fasta) return;
-    if (input.index_kind == IndexKind::kGivenButOlder) {
-      require(fasta->layout_from_scan(), "an index older than its file was used");
-    }
+    if (older && index) require(fasta->layout_from_scan(), "an index older than its file was used");
     if (splice_as_the_program_does(*fasta, model, input, paths)) {
       require_model_answers(*fasta, model, input.range_seed);
     }
+    // A file without random access keeps no index: the reader dropped the store.
+    if (indexable) kept = store_seen.text();
   }
 
-  if (index) {
-    put_index(paths, input, index);  // again, where a rescan replaced it
-  } else {
-    std::optional<std::string> written = read_file_if_any(paths.fasta_index);
-    require(written == model.index_text,
-            "index written " + (written ? shown(*written) : "none") + ", model " +
-                (model.index_text ? shown(*model.index_text) : "none"));
-    if (!written) return;  // a second reading would scan as the first did
+  if (!index) {
+    const std::optional<std::string> want = indexable ? model.index_text : std::nullopt;
+    require(kept == want, "index written " + (kept ? shown(*kept) : "none") + ", model " +
+                              (want ? shown(*want) : "none"));
+    if (!kept) return;  // a second reading would scan as the first did
   }
 
-  // A reader of the file, through the same index again or the one that the scan wrote (which
+  // A reader of the file, through the same index again or the one that the scan kept (which
   // must now be trusted): fetches, whole records, then every answer.
-  std::optional<IndexedFasta> fasta = open_as_model_says(paths.fasta, model);
+  std::optional<IndexedFasta> fasta = open_as_model_says(
+      source_of(input, paths),
+      std::make_unique<MemoryIndexStore>(index ? index : kept, older && index), model);
   if (!index) require(!fasta->layout_from_scan(), "the index that the scan wrote was not trusted");
   read_every_record(*fasta, input.range_seed);
   require_model_answers(*fasta, model, input.range_seed);

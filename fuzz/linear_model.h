@@ -96,9 +96,11 @@ inline std::optional<std::string> index_text(const std::vector<ModelRecord>& rec
   std::string text;
   for (std::size_t i = 0; i < records.size(); ++i) {
     std::string name = name_of(records[i].header_text);
-    if (!regular(lines[i]) || !visible_ascii(records[i].residues) || !names.insert(name).second) {
-      return std::nullopt;
-    }
+    const auto& sequence_lines = lines[i].sequence_lines;
+    const bool all_visible =
+        std::all_of(sequence_lines.begin(), sequence_lines.end(),
+                    [](const Line& line) { return visible_ascii(line.content); });
+    if (!regular(lines[i]) || !all_visible || !names.insert(name).second) return std::nullopt;
     const Line& first = lines[i].sequence_lines.front();
     text += name + '\t' + std::to_string(records[i].residues.size()) + '\t' +
             std::to_string(lines[i].offset) + '\t' + std::to_string(first.content.size()) + '\t' +

@@ -17,10 +17,10 @@ std::uint64_t resolve_position(std::int64_t position, std::uint64_t residue_coun
 // record, all residues of the insert's first record, then residues [e, L) of the input's first
 // record. When s > e, residues [e, s) stand twice, as the bounds say.
 struct SplicePlan {
-  std::uint64_t input_residues = 0;   // L
-  std::uint64_t insert_residues = 0;  // I
-  std::uint64_t cut_start = 0;        // s
-  std::uint64_t cut_end = 0;          // e
+  std::uint64_t input_residues = 0;     // L
+  std::uint64_t insert_residues = 0;    // I
+  std::uint64_t cut_start = 0;          // s
+  std::uint64_t cut_end = 0;            // e
   std::array<SequencePiece, 3> pieces;  // prefix, insert, suffix
 
   bool doubles_residues() const { return cut_start > cut_end; }

@@ -144,9 +144,10 @@ TEST_F(SpliceTest, StartsAgainWhenTheIndexTurnsOutWrongMidwayThroughWriting) {
   EXPECT_EQ(attempts, 2);
   EXPECT_EQ(ScratchDir::read(dir_.path("out.fa")),
             ">a\nATTCGTACGTACACGTAC\n>b\nATTCGTACGTACACGTAC\n");
-  EXPECT_EQ(names_in(dir_.path("")), (std::vector<std::string>{
-                                         "in.fa", "in.fa.fai", "insert.fa", "insert.fa.fai",
-                                         "out.fa"}));
+  // No temporary file is left, and the index shown wrong is gone: no index can describe lines
+  // of several lengths, so none takes its place.
+  EXPECT_EQ(names_in(dir_.path("")),
+            (std::vector<std::string>{"in.fa", "insert.fa", "insert.fa.fai", "out.fa"}));
 }
 
 // The plan names the cut positions and lengths that the chain and annotations build on.

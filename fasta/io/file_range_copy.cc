@@ -43,7 +43,8 @@ void append_copy_of_range(int fd, std::uint64_t offset, std::uint64_t size,
       }
       throw_system_error("cannot write '" + path + "'", errno);
     }
-    if (copied == 0) throw Error("cannot write '" + path + "': the file shrank while it was written");
+    if (copied == 0)
+      throw Error("cannot write '" + path + "': the file shrank while it was written");
     offset += static_cast<std::uint64_t>(copied);
     size -= static_cast<std::uint64_t>(copied);
   }

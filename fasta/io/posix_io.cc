@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <climits>
+#include <vector>
 
 #include "fasta/io/error.h"
 
@@ -47,6 +50,71 @@ FileDescriptor open_for_reading(const std::string& path) {
   if (::fstat(fd, &info) != 0) throw_system_error("cannot stat '" + path + "'", errno);
   if (S_ISDIR(info.st_mode)) throw_system_error("cannot read '" + path + "'", EISDIR);
   return file;
+}
+
+FileDescriptor open_regular_file_for_reading(const std::string& path) {
+  const std::string what = "cannot open '" + path + "'";
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) throw_system_error(what, errno);
+  if (!S_ISREG(info.st_mode)) throw Error(what + ": not a regular file");
+  // The path may have changed since the stat: O_NONBLOCK keeps a FIFO put there from blocking.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw_system_error(what, errno);
+  FileDescriptor file(fd);
+  if (::fstat(fd, &info) != 0) throw_system_error(what, errno);
+  if (!S_ISREG(info.st_mode)) throw Error(what + ": not a regular file");
+  return file;
+}
+
+namespace {
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// N when `folder` is this process's /proc/self/fd and `name` is a number; -1 otherwise.
+int own_descriptor_number(const std::string& folder, const std::string& name) {
+  struct stat folder_info, own_folder_info;
+  if (::stat(folder.c_str(), &folder_info) != 0 || ::stat("/proc/self/fd", &own_folder_info) != 0 ||
+      !same_file(folder_info, own_folder_info)) {
+    return -1;
+  }
+  int number = -1;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+  return error == std::errc() && end == name.data() + name.size() ? number : -1;
+}
+
+}  // namespace
+
+FileDescriptor duplicate_own_descriptor(const std::string& path, int access_mode) {
+  struct stat named;
+  if (::stat(path.c_str(), &named) != 0) return FileDescriptor();
+  constexpr int kMaxLinksFollowed = 40;  // as the kernel does
+  std::string link = path;
+  for (int links = 0; links < kMaxLinksFollowed; ++links) {
+    struct stat info;
+    if (::lstat(link.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    const std::size_t slash = link.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : link.substr(0, slash + 1);
+    const int number = own_descriptor_number(folder, link.substr(slash + 1));
+    if (number >= 0) {
+      const int flags = ::fcntl(number, F_GETFL);
+      if (::fstat(number, &info) != 0 || !same_file(info, named) || flags < 0 ||
+          ((flags & O_ACCMODE) != access_mode && (flags & O_ACCMODE) != O_RDWR)) {
+        break;
+      }
+      return FileDescriptor(::fcntl(number, F_DUPFD_CLOEXEC, 0));
+    }
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) == target.size()) break;
+    const std::string next(target.data(), static_cast<std::size_t>(length));
+    link = next.starts_with('/') ? next : folder + next;
+  }
+  return FileDescriptor();
 }
 
 std::size_t pread_full(int fd, char* buffer, std::size_t size, std::uint64_t offset,

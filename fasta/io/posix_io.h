@@ -31,6 +31,17 @@ class FileDescriptor {
 // Opens `path` read-only; throws Error "cannot open '<path>': <reason>". Refuses directories.
 FileDescriptor open_for_reading(const std::string& path);
 
+// Opens `path` read-only only when it is a regular file (through symbolic links), without ever
+// blocking: a FIFO or device there is refused before and after the open, with an Error
+// "cannot open '<path>': not a regular file". For files that are optional, such as indexes.
+FileDescriptor open_regular_file_for_reading(const std::string& path);
+
+// A duplicate of this process's own descriptor N when `path` leads through symbolic links to
+// /proc/self/fd/N (as /dev/stdout and /dev/fd/N do) and N is open for `access_mode` (O_RDONLY or
+// O_WRONLY); otherwise a descriptor that is not open. For files that open() cannot open again by
+// name, such as sockets.
+FileDescriptor duplicate_own_descriptor(const std::string& path, int access_mode);
+
 // Reads up to `size` bytes at `offset`, retrying short reads and EINTR; fewer bytes only at the
 // end of the file. Throws Error naming `path` on a read error.
 std::size_t pread_full(int fd, char* buffer, std::size_t size, std::uint64_t offset,

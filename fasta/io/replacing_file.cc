@@ -21,7 +21,6 @@ namespace {
 // The handler may only use async-signal-safe calls, so the names live in a fixed static table,
 // each beside the descriptor of its folder (unlinkat needs no memory and no current folder).
 
-constexpr int kSignalsThatRemoveTemporaryFiles[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kMaxTemporaryFiles = 16;
 
 struct CleanupSlot {
@@ -32,6 +31,26 @@ struct CleanupSlot {
 
 CleanupSlot cleanup_slots[kMaxTemporaryFiles];
 
+// Every signal whose default action ends the process and that can be caught, but SIGXFSZ and
+// SIGPIPE, which are ignored so that the write fails and is reported (see the header); the
+// real-time signals are added at run time.
+constexpr int kSignalsThatRemoveTemporaryFiles[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,  SIGSYS};
+
+sigset_t signals_that_remove_temporary_files() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal_number : kSignalsThatRemoveTemporaryFiles) {
+    sigaddset(&signals, signal_number);
+  }
+  // Read at run time: the C library keeps the lowest real-time signals for itself.
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    sigaddset(&signals, signal_number);
+  }
+  return signals;
+}
+
 void remove_temporary_files_and_reraise(int signal_number) {
   for (const CleanupSlot& slot : cleanup_slots) {
     if (slot.in_use) ::unlinkat(slot.folder_fd, slot.name, 0);
@@ -39,24 +58,24 @@ void remove_temporary_files_and_reraise(int signal_number) {
   struct sigaction default_action = {};
   default_action.sa_handler = SIG_DFL;
   ::sigaction(signal_number, &default_action, nullptr);
-  // Pending while this handler runs; delivered, with its default effect, when it returns.
+  // Pending while this handler runs; delivered, with its default effect, when it returns (a
+  // fault such as SIGSEGV also recurs when the faulting instruction runs again).
   ::raise(signal_number);
 }
 
 // Called by every create(), so that a handler reset to the default (as in a forked child) is set
-// again; a signal that the caller ignores (nohup, background jobs) stays ignored.
+// again; a signal that the caller ignores (nohup, background jobs) or handles stays so.
 void install_signal_handlers() {
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGXFSZ, &ignore, nullptr);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
 
   struct sigaction cleanup = {};
   cleanup.sa_handler = remove_temporary_files_and_reraise;
-  sigemptyset(&cleanup.sa_mask);
-  for (int signal_number : kSignalsThatRemoveTemporaryFiles) {
-    sigaddset(&cleanup.sa_mask, signal_number);
-  }
-  for (int signal_number : kSignalsThatRemoveTemporaryFiles) {
+  cleanup.sa_mask = signals_that_remove_temporary_files();
+  for (int signal_number = 1; signal_number <= SIGRTMAX; ++signal_number) {
+    if (sigismember(&cleanup.sa_mask, signal_number) != 1) continue;
     struct sigaction current;
     if (::sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
       ::sigaction(signal_number, &cleanup, nullptr);
@@ -69,9 +88,7 @@ void install_signal_handlers() {
 class CleanupSignalsBlocked {
  public:
   CleanupSignalsBlocked() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (int signal_number : kSignalsThatRemoveTemporaryFiles) sigaddset(&signals, signal_number);
+    const sigset_t signals = signals_that_remove_temporary_files();
     pthread_sigmask(SIG_BLOCK, &signals, &previous_);
   }
   ~CleanupSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
@@ -142,11 +159,17 @@ FileDescriptor open_folder(const std::string& folder, const std::string& what) {
   return FileDescriptor(fd);
 }
 
-FileDescriptor open_directly(const std::string& path, const std::string& what) {
+FileDescriptor open_directly(const std::string& path, int extra_flags, const std::string& what) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | extra_flags);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == ENXIO) {
+    // A socket cannot be opened by name, but /dev/stdout may lead to one this process holds.
+    FileDescriptor own = duplicate_own_descriptor(path, O_WRONLY);
+    if (own.is_open()) return own;
+    errno = ENXIO;
+  }
   if (fd < 0) throw_system_error(what, errno);
   return FileDescriptor(fd);
 }
@@ -169,10 +192,25 @@ ReplacingFile ReplacingFile::create(const std::string& path) {
 
   ReplacingFile file;
   file.path_ = path;
+  // Decided by what the path opens to, not by its spelling: /dev/stdout or /proc/self/fd/N lead
+  // through links to names such as "pipe:[1234]" that no folder holds.
+  struct stat opened;
+  const bool opens = ::stat(path.c_str(), &opened) == 0;
+  if (opens && S_ISDIR(opened.st_mode)) throw_system_error(what, EISDIR);
+  if (opens && !S_ISREG(opened.st_mode)) {
+    file.file_ = open_directly(path, 0, what);
+    return file;
+  }
   const LinkTarget target = follow_links(path, what);
   if (target.exists && S_ISDIR(target.info.st_mode)) throw_system_error(what, EISDIR);
   if (target.exists && !S_ISREG(target.info.st_mode)) {
-    file.file_ = open_directly(path, what);
+    file.file_ = open_directly(path, 0, what);
+    return file;
+  }
+  if (opens && !target.exists) {
+    // A regular file that no name holds any more, reached through a /proc link: a new file
+    // named after the link's text would receive nothing that the caller sees.
+    file.file_ = open_directly(path, O_TRUNC, what);
     return file;
   }
   const FolderAndName location = split_path(target.path);

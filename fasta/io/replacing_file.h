@@ -9,19 +9,26 @@ namespace fasplice {
 
 // A file written under a temporary name that replaces `path` only when committed, so that a run
 // that fails or is interrupted leaves the old file as it was (users write over their only copy).
+// What happens is decided by what `path` opens to, not by how it is spelled:
 //
 // - `path` a regular file or missing: the temporary file ".<name>.XXXXXX" is created beside it
 //   (O_CREAT | O_EXCL, so never through a link); commit() renames it over `path`.
-// - `path` a symbolic link: the link stays; the temporary file goes beside the link's final target
-//   and replaces that target (a dangling link gets its target created).
-// - `path` an existing file of another kind (/dev/null, /dev/full, a FIFO, a device): opened
-//   directly for writing, without a temporary file.
+// - `path` a symbolic link to a regular file or to nothing: the link stays; the temporary file
+//   goes beside the link's final target and replaces that target (a dangling link gets its target
+//   created).
+// - `path` opening to anything else that is not a directory (a pipe, also as /dev/stdout,
+//   /dev/fd/N or /proc/self/fd/N; a FIFO; a socket held by this process; /dev/null, /dev/full or
+//   another device): opened directly for writing, without a temporary file. So is a regular file
+//   that a /proc link still reaches but no name holds any more (it is truncated first).
 // - `path` a directory, or a regular file that the user may not write: an Error.
 //
 // A replaced file's permission bits (and, where allowed, its owner) are kept; a new file gets
-// 0666 & ~umask. While a temporary file exists, SIGINT, SIGTERM and SIGHUP remove it and then end
-// the process as the signal would have. SIGXFSZ is ignored process-wide from the first create()
-// on, so that a write past RLIMIT_FSIZE fails with EFBIG and is reported like any write error.
+// 0666 & ~umask. While a temporary file exists, every signal whose default action ends the
+// process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, real-time signals, ...) removes it
+// and then ends the process as the signal would have; a signal that the caller ignores or handles
+// is left so. SIGXFSZ and SIGPIPE are ignored process-wide from the first create() on, so that a
+// write past RLIMIT_FSIZE or into a pipe whose reader has gone fails with EFBIG or EPIPE and is
+// reported, naming `path`, like any write error.
 // Every Error names `path` as the caller gave it, with the reason.
 class ReplacingFile {
  public:

@@ -4,6 +4,8 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,6 +185,78 @@ TEST_F(ReplacingFileTest, FileThatIsNotRegularIsWrittenDirectly) {
   EXPECT_EQ(names_in(folder_), std::vector<std::string>{"pipe"});
 }
 
+// What is in `fd` (non-blocking) now.
+std::string available_bytes(int fd) {
+  std::string bytes;
+  char buffer[256];
+  ssize_t got;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, got);
+  return bytes;
+}
+
+TEST_F(ReplacingFileTest, PathLeadingToAPipeOrSocketIsWrittenDirectly) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK), 0);
+  int socket_fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, socket_fds), 0);
+  const struct {
+    std::string path;
+    int read_end;
+  } cases[] = {
+      {"/proc/self/fd/" + std::to_string(pipe_fds[1]), pipe_fds[0]},
+      {"/dev/fd/" + std::to_string(pipe_fds[1]), pipe_fds[0]},
+      {"/dev/fd/" + std::to_string(socket_fds[1]), socket_fds[0]},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ReplacingFile file = ReplacingFile::create(c.path);
+    file.write(">r\nAC\n", 6);
+    file.commit();
+    EXPECT_EQ(available_bytes(c.read_end), ">r\nAC\n");
+  }
+  for (const int fd : {pipe_fds[0], pipe_fds[1], socket_fds[0], socket_fds[1]}) ::close(fd);
+}
+
+TEST_F(ReplacingFileTest, PipeWhoseReaderHasGoneFailsTheWriteNamingThePath) {
+  const std::string message = run_in_child([] {
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return std::string("no pipe");
+    const std::string path = "/proc/self/fd/" + std::to_string(pipe_fds[1]);
+    ReplacingFile file = ReplacingFile::create(path);
+    ::close(pipe_fds[0]);
+    return error_of([&] { file.write("ACGT\n", 5); }) + " | " + path;
+  });
+  const std::size_t bar = message.find(" | ");
+  ASSERT_NE(bar, std::string::npos) << message;
+  EXPECT_EQ(message.substr(0, bar), "cannot write '" + message.substr(bar + 3) + "': Broken pipe");
+}
+
+TEST_F(ReplacingFileTest, ProcLinkToARegularFileReplacesItOrWritesItWhenItHasNoName) {
+  const std::string output = path("out.fa");
+  write_file(output, "old content");
+  const int held = ::open(output.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const std::string link = "/proc/self/fd/" + std::to_string(held);
+
+  ReplacingFile named = ReplacingFile::create(link);
+  named.write("new", 3);
+  named.commit();
+  EXPECT_EQ(read_file(output), "new");
+  EXPECT_EQ(names_in(folder_), std::vector<std::string>{"out.fa"});
+  char old_bytes[16] = {};
+  EXPECT_EQ(::pread(held, old_bytes, sizeof old_bytes, 0), 11) << "the old file was replaced";
+
+  ASSERT_EQ(::unlink(output.c_str()), 0);
+  ReplacingFile unnamed = ReplacingFile::create(link);
+  unnamed.write("unnamed", 7);
+  unnamed.commit();
+  char written[16] = {};
+  EXPECT_EQ(::pread(held, written, sizeof written, 0), 7);
+  EXPECT_EQ(std::string(written), "unnamed");
+  EXPECT_TRUE(names_in(folder_).empty());
+  ::close(held);
+}
+
 TEST_F(ReplacingFileTest, UnusablePathIsReportedWithItsNameAndReason) {
   write_file(path("plain"), "");
   std::filesystem::create_directory(path("folder"));
@@ -239,15 +313,28 @@ TEST_F(ReplacingFileTest, FolderThatTakesNoNewFileIsReportedAndTheFileKept) {
 }
 
 TEST_F(ReplacingFileTest, TerminatingSignalRemovesTemporaryFilesAndEndsTheProcess) {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signal_number));
+  const int real_time_signal = SIGRTMIN + 2;
+  const struct {
+    int sent;
+    bool ignored_by_caller;  // then the run goes on, and SIGTERM ends it
+  } cases[] = {
+      {SIGINT, false},  {SIGTERM, false},          {SIGHUP, false},  {SIGQUIT, false},
+      {SIGUSR1, false}, {SIGUSR2, false},          {SIGALRM, false}, {SIGPROF, false},
+      {SIGSYS, false},  {real_time_signal, false}, {SIGUSR1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.sent)) + (c.ignored_by_caller ? ", ignored" : ""));
     const std::string output = path("out.fa");
     write_file(output, "old");
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-      for (const int reset : {SIGINT, SIGTERM, SIGHUP}) std::signal(reset, SIG_DFL);
+      const struct rlimit no_core = {0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      // Handlers that this process installed earlier are inherited: start from the defaults.
+      for (const auto& reset : cases) std::signal(reset.sent, SIG_DFL);
+      if (c.ignored_by_caller) std::signal(c.sent, SIG_IGN);
       ReplacingFile replacing = ReplacingFile::create(output);
       replacing.write("partial", 7);
       ReplacingFile index = ReplacingFile::create(path("out.fa.fai"));  // a second one at once
@@ -262,11 +349,17 @@ TEST_F(ReplacingFileTest, TerminatingSignalRemovesTemporaryFilesAndEndsTheProces
     ::close(ready[0]);
     EXPECT_EQ(names_in(folder_).size(), 3u);
 
-    ASSERT_EQ(::kill(child, signal_number), 0);
+    ASSERT_EQ(::kill(child, c.sent), 0);
     int status = 0;
+    if (c.ignored_by_caller) {
+      ::usleep(100 * 1000);
+      EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the ignored signal ended the process";
+      EXPECT_EQ(names_in(folder_).size(), 3u);
+      ASSERT_EQ(::kill(child, SIGTERM), 0);
+    }
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_EQ(WTERMSIG(status), c.ignored_by_caller ? SIGTERM : c.sent);
     EXPECT_EQ(read_file(output), "old");
     EXPECT_EQ(names_in(folder_), std::vector<std::string>{"out.fa"});
   }

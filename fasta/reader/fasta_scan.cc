@@ -1,12 +1,13 @@
 #include "fasta/reader/fasta_scan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
 #include <unordered_set>
 
 #include "fasta/io/error.h"
-#include "fasta/reader/visible_ascii.h"
+#include "fasta/reader/byte_counts.h"
 
 namespace fasplice {
 namespace {
@@ -37,6 +38,41 @@ class Scanner {
     }
   }
 
+  // Takes as many whole lines as `bytes` holds at once where they continue a regular record: each
+  // as long as the record's lines, ending in its line end, not starting with '>', and no other line
+  // feed or carriage return among them. Returns the bytes taken (0: read line by line).
+  std::size_t take_full_lines(const char* bytes, std::size_t size) {
+    const FaiRecord& fai = current_.fai;
+    if (!in_record_ || fai.residue_count == 0 || !current_.regular || !last_line_full_ ||
+        blank_line_in_record_ || bulk_failed_) {
+      return 0;
+    }
+    const std::uint64_t width = fai.bytes_per_line;
+    const std::uint64_t line_end_bytes = width - fai.residues_per_line;
+    if (line_end_bytes != 1 && line_end_bytes != 2) return 0;
+    std::uint64_t lines = size / width;
+    for (std::uint64_t i = 0; i < lines; ++i) {
+      const char* line = bytes + i * width;
+      if (line[0] == '>' || line[width - 1] != '\n' ||
+          (line_end_bytes == 2 && line[width - 2] != '\r')) {
+        lines = i;
+        break;
+      }
+    }
+    if (lines < 2) return 0;
+    const std::size_t taken = lines * width;
+    if (count_byte(bytes, taken, '\n') != lines ||
+        count_byte(bytes, taken, '\r') != (line_end_bytes == 2 ? lines : 0)) {
+      bulk_failed_ = true;  // read this record line by line from here on
+      return 0;
+    }
+    line_number_ += lines;
+    terminator_bytes_ += lines * line_end_bytes;
+    current_.fai.residue_count += lines * fai.residues_per_line;
+    current_.end_offset += taken;
+    return taken;
+  }
+
   FastaScan finish(std::size_t invisible_bytes_in_file) {
     finish_record();
     FastaScan scan;
@@ -61,6 +97,7 @@ class Scanner {
     current_.end_offset = line_end;
     header_line_number_ = line_number_;
     in_record_ = true;
+    bulk_failed_ = false;
     blank_line_in_record_ = false;
     last_line_full_ = true;
   }
@@ -99,8 +136,8 @@ class Scanner {
 
   static std::size_t count_carriage_returns(const char* bytes, std::size_t size) {
     std::size_t count = 0;
-    for (const char* at = bytes; (at = static_cast<const char*>(
-                                      std::memchr(at, '\r', bytes + size - at))) != nullptr;
+    for (const char* at = bytes;
+         (at = static_cast<const char*>(std::memchr(at, '\r', bytes + size - at))) != nullptr;
          ++at) {
       ++count;
     }
@@ -121,6 +158,7 @@ class Scanner {
   bool in_record_ = false;
   bool blank_line_in_record_ = false;
   bool last_line_full_ = true;
+  bool bulk_failed_ = false;
   std::uint64_t line_number_ = 0;
   std::uint64_t header_line_number_ = 0;
   std::size_t terminator_bytes_ = 0;
@@ -131,7 +169,12 @@ class Scanner {
 
 FastaScan scan_fasta(ByteSource& source) {
   Scanner scanner(source.path());
+  // A small file gets a buffer of its own size: fresh memory costs a page fault a page.
   std::size_t capacity = kReadBytes;
+  if (source.has_random_access()) {
+    capacity =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(source.size() + 1, 4096, kReadBytes));
+  }
   auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
   std::size_t begin = 0;            // first byte of the current line in `buffer`
   std::size_t filled = 0;           // bytes held in `buffer`
@@ -140,6 +183,10 @@ FastaScan scan_fasta(ByteSource& source) {
   bool at_end_of_file = false;
   for (;;) {
     const char* line = buffer.get() + begin;
+    if (std::size_t taken = scanner.take_full_lines(line, filled - begin); taken > 0) {
+      begin += taken;
+      continue;
+    }
     auto* line_feed = static_cast<const char*>(std::memchr(line, '\n', filled - begin));
     if (line_feed != nullptr || (at_end_of_file && begin < filled)) {
       std::size_t bytes = line_feed != nullptr ? line_feed - line : filled - begin;

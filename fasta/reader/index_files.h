@@ -4,14 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "fasta/source/byte_source.h"
 #include "fasta/reader/fai_index.h"
 #include "fasta/reader/record_layout.h"
+#include "fasta/source/byte_source.h"
 
 namespace fasplice {
 
-// The index beside a FASTA file, when it exists, is not older than the file and parses.
-std::optional<std::vector<FaiRecord>> read_index_file(int fasta_fd, const std::string& index_path);
+struct StoredIndex {
+  std::vector<FaiRecord> records;
+  bool older_than_file = false;  // so it describes an earlier version of the file, if any
+};
+
+// The index beside a FASTA file, when it is a regular file that can be read and parses.
+std::optional<StoredIndex> read_index_file(int fasta_fd, const std::string& index_path);
 
 // Writes an index file to a temporary name renamed into place. Never fails: in a read-only
 // folder the layout serves the run from memory.

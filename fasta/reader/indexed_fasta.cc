@@ -38,27 +38,42 @@ class StringSink : public ResidueSink {
 }  // namespace
 
 IndexedFasta IndexedFasta::open(const std::string& path) {
-  IndexedFasta fasta(open_byte_source(path));
-  if (fasta.source_->has_random_access()) {
-    if (auto index = read_index_file(fasta.source_->file_descriptor(), path + ".fai")) {
-      if (auto records = check_index(*fasta.source_, *index)) {
-        fasta.records_ = std::move(*records);
-        keep_block_index_right(*fasta.source_, true);
-        return fasta;
-      }
+  std::unique_ptr<ByteSource> source = open_byte_source(path);
+  std::unique_ptr<IndexStore> store = index_files_beside(*source);
+  return open(std::move(source), std::move(store));
+}
+
+IndexedFasta IndexedFasta::open(std::unique_ptr<ByteSource> source,
+                                std::unique_ptr<IndexStore> store) {
+  // An index serves only a file that can be read at any offset.
+  if (!source->has_random_access()) store = no_index_store();
+  IndexedFasta fasta(std::move(source), std::move(store));
+  if (std::optional<StoredIndex> index = fasta.store_->read()) {
+    std::optional<std::vector<RecordLayout>> records;
+    if (!index->older_than_file) records = check_index(*fasta.source_, index->records);
+    if (records) {
+      fasta.records_ = std::move(*records);
+      fasta.store_->keep_block_index_right(true);
+      return fasta;
     }
+    fasta.kept_index_is_stale_ = true;
   }
   fasta.rescan();
   return fasta;
 }
 
 void IndexedFasta::rescan() {
+  if (!layout_from_scan_) kept_index_is_stale_ = kept_index_is_stale_ || !records_.empty();
   FastaScan scan = scan_fasta(*source_);
   records_ = std::move(scan.records);
   layout_from_scan_ = true;
-  bool write_fai = scan.describable_by_fai && source_->has_random_access();
-  if (write_fai) write_index_file(path() + ".fai", fai_text(records_));
-  keep_block_index_right(*source_, write_fai);
+  if (scan.describable_by_fai) {
+    store_->write(fai_text(records_));
+  } else if (kept_index_is_stale_) {
+    store_->remove();
+  }
+  kept_index_is_stale_ = false;
+  store_->keep_block_index_right(scan.describable_by_fai);
 }
 
 std::vector<std::string> IndexedFasta::header_texts() {

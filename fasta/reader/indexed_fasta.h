@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fasta/reader/index_store.h"
 #include "fasta/reader/record_layout.h"
 #include "fasta/reader/residue_sink.h"
 #include "fasta/reader/residue_stream.h"
@@ -19,7 +20,8 @@ namespace fasplice {
 // The layout comes from the samtools-style index FILE.fai when one stands beside the file, is not
 // older than it and fits it (see check_index); otherwise from one scan of the file, after which
 // FILE.fai is written (to a temporary file renamed into place) where the layout can be described
-// by one and the folder allows it. Failing to write the index never fails the open.
+// by one and the folder allows it, and an index shown not to fit is removed where none can take
+// its place. Failing to write or remove the index never fails the open.
 //
 // An index is never trusted blindly: the lines of every range read are checked as they pass (see
 // ResidueStream), and a layout that turns out wrong raises LayoutMismatchError, which
@@ -28,6 +30,8 @@ class IndexedFasta {
  public:
   // Throws Error when the file can't be opened or read, or is not FASTA.
   static IndexedFasta open(const std::string& path);
+  // The same for bytes and an index kept elsewhere (in memory, for tests and fuzzing).
+  static IndexedFasta open(std::unique_ptr<ByteSource> source, std::unique_ptr<IndexStore> store);
 
   const std::string& path() const { return source_->path(); }
   std::size_t record_count() const { return records_.size(); }
@@ -55,13 +59,17 @@ class IndexedFasta {
   friend void read_consistently(std::initializer_list<IndexedFasta*> files,
                                 const std::function<void()>& work);
 
-  explicit IndexedFasta(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {}
-  // Reads the layout from a scan of the whole file, and writes the index where one describes it.
+  IndexedFasta(std::unique_ptr<ByteSource> source, std::unique_ptr<IndexStore> store)
+      : source_(std::move(source)), store_(std::move(store)) {}
+  // Reads the layout from a scan of the whole file, and writes the index where one describes it;
+  // where none can, a kept index that was shown wrong is removed.
   void rescan();
 
   std::unique_ptr<ByteSource> source_;
+  std::unique_ptr<IndexStore> store_;
   std::vector<RecordLayout> records_;
   bool layout_from_scan_ = false;
+  bool kept_index_is_stale_ = false;
   ResidueStream stream_;
 };
 

@@ -109,6 +109,23 @@ TEST(IndexedFasta, RefusesAFileWhoseFirstLineIsNoHeader) {
   EXPECT_FALSE(ScratchDir::exists(path + ".fai"));
 }
 
+TEST(IndexedFasta, RefusesAFileWhoseLinesEndInACarriageReturnAlone) {
+  ScratchDir dir;
+  for (const char* bytes : {">chr1 old\rACGT\rAC\r", "\n>chr1\rACGT\r>chr2\rGG\r\n"}) {
+    SCOPED_TRACE(bytes);
+    std::string path = dir.write("mac.fa", bytes);
+    try {
+      IndexedFasta::open(path);
+      FAIL() << "read lines that end in a lone carriage return as one header";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "'" + path + "' has lines that end in a carriage return alone (line " +
+                    (bytes[0] == '\n' ? "2" : "1") +
+                    "): only line feeds, or a carriage return and a line feed, end lines");
+    }
+  }
+}
+
 TEST(IndexedFasta, NamesTheFileThatCannotBeOpened) {
   ScratchDir dir;
   std::string missing = dir.path("missing.fa");
@@ -207,6 +224,32 @@ TEST(IndexedFasta, TrustsAFittingIndexOnlyWhenItIsNotOlderThanTheFile) {
   struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, (path + ".fai").c_str(), times, 0), 0);
   EXPECT_TRUE(IndexedFasta::open(path).layout_from_scan());
+}
+
+// An index that no longer describes its file must not outlive the run that found it wrong, or
+// other tools fetch the wrong residues through it; one that can't be read is not ours to judge.
+TEST(IndexedFasta, RemovesAnIndexShownWrongWhereNoneCanReplaceIt) {
+  const std::string regular = ">a\n" + std::string(60, 'A') + "\n" + std::string(60, 'C') + "\n";
+  // The same residues in lines of 50 and 10: no index describes them.
+  const std::string refolded = ">a\n" + std::string(50, 'A') + "\n" + std::string(10, 'A') + "\n" +
+                               std::string(50, 'C') + "\n" + std::string(10, 'C') + "\n";
+  ScratchDir dir;
+  std::string path = dir.write("g.fa", regular);
+  IndexedFasta::open(path);
+  const std::string index = ScratchDir::read(path + ".fai");
+  ASSERT_FALSE(index.empty());
+
+  dir.write("g.fa", refolded);  // now newer than its index
+  expect_matches_model(IndexedFasta::open(path), refolded);
+  EXPECT_FALSE(ScratchDir::exists(path + ".fai"));
+
+  dir.write("g.fa.fai", index);  // newer than the file, and wrong
+  expect_matches_model(IndexedFasta::open(path), refolded);
+  EXPECT_FALSE(ScratchDir::exists(path + ".fai"));
+
+  dir.write("g.fa.fai", "not an index\n");
+  expect_matches_model(IndexedFasta::open(path), refolded);
+  EXPECT_EQ(ScratchDir::read(path + ".fai"), "not an index\n");
 }
 
 }  // namespace

@@ -3,32 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fasta/reader/byte_counts.h"
+
 namespace fasplice {
 namespace {
 
-// Counts in pieces small enough for a 32-bit total, which the compiler vectorises.
-std::size_t count_byte(const char* bytes, std::size_t size, char wanted) {
-  constexpr std::size_t kPiece = 1 << 16;
-  std::size_t total = 0;
-  while (size > 0) {
-    const std::size_t piece = std::min(size, kPiece);
-    std::uint32_t count = 0;
-    for (std::size_t i = 0; i < piece; ++i) count += bytes[i] == wanted;
-    total += count;
-    bytes += piece;
-    size -= piece;
-  }
-  return total;
-}
-
 class RegularRecordReader {
  public:
-  RegularRecordReader(ByteSource& source, const RecordLayout& record, char* buffer)
+  RegularRecordReader(ByteSource& source, const RecordLayout& record, ResidueStream& stream)
       : source_(source),
         record_(record.fai),
         line_end_bytes_(record_.bytes_per_line - record_.residues_per_line),
         last_line_((record_.residue_count - 1) / record_.residues_per_line),
-        buffer_(buffer) {}
+        stream_(stream) {}
 
   void read(std::uint64_t begin, std::uint64_t end, ResidueSink& sink) {
     for (std::uint64_t position = begin; position < end;) {
@@ -46,8 +33,8 @@ class RegularRecordReader {
     const std::uint64_t line = position / residues_per_line;
     const std::uint64_t lines_that_fit = ResidueStream::kReadBufferBytes / record_.bytes_per_line;
     if (lines_that_fit > 0) return std::min(end, (line + lines_that_fit) * residues_per_line);
-    return std::min({end, position + ResidueStream::kReadBufferBytes - 2,
-                     (line + 1) * residues_per_line});
+    return std::min(
+        {end, position + ResidueStream::kReadBufferBytes - 2, (line + 1) * residues_per_line});
   }
 
   void read_piece(std::uint64_t begin, std::uint64_t end, ResidueSink& sink) {
@@ -60,6 +47,7 @@ class RegularRecordReader {
     const std::uint64_t from = byte_of(begin);
     const std::uint64_t to = byte_of(end - 1) + 1 + (ends_at_line_end ? line_end_bytes_ : 0);
     const std::size_t size = to - from;
+    buffer_ = stream_.buffer(size);
     if (source_.read_at(buffer_, size, from) != size) throw LayoutMismatchError(source_.path());
 
     const std::uint64_t line_ends = last_line - first_line + (ends_at_line_end ? 1 : 0);
@@ -95,26 +83,29 @@ class RegularRecordReader {
   const FaiRecord& record_;
   const std::uint64_t line_end_bytes_;
   const std::uint64_t last_line_;
-  char* buffer_;
+  ResidueStream& stream_;
+  char* buffer_ = nullptr;
 };
 
 // Records whose lines vary in length: read from the first sequence line on. Line feeds and
 // carriage returns, wherever they stand, are not residues.
 void read_line_by_line(ByteSource& source, const RecordLayout& record, std::uint64_t begin,
-                       std::uint64_t end, char* buffer, ResidueSink& sink) {
+                       std::uint64_t end, ResidueStream& stream, ResidueSink& sink) {
   std::uint64_t offset = record.fai.offset;
   std::uint64_t residues_seen = 0;
   while (residues_seen < end) {
     if (offset >= record.end_offset) throw LayoutMismatchError(source.path());
     const std::size_t size =
         std::min<std::uint64_t>(ResidueStream::kReadBufferBytes, record.end_offset - offset);
+    char* buffer = stream.buffer(size);
     if (source.read_at(buffer, size, offset) != size) throw LayoutMismatchError(source.path());
     const char* cursor = buffer;
     const char* const stop = buffer + size;
     while (cursor < stop && residues_seen < end) {
       auto* line_feed = static_cast<const char*>(std::memchr(cursor, '\n', stop - cursor));
       const char* line_end = line_feed != nullptr ? line_feed : stop;
-      auto* carriage_return = static_cast<const char*>(std::memchr(cursor, '\r', line_end - cursor));
+      auto* carriage_return =
+          static_cast<const char*>(std::memchr(cursor, '\r', line_end - cursor));
       const char* run_end = carriage_return != nullptr ? carriage_return : line_end;
       const std::uint64_t run = run_end - cursor;
       const std::uint64_t from = std::max(begin, residues_seen);
@@ -131,8 +122,12 @@ void read_line_by_line(ByteSource& source, const RecordLayout& record, std::uint
 
 }  // namespace
 
-char* ResidueStream::buffer() {
-  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kReadBufferBytes);
+char* ResidueStream::buffer(std::size_t bytes) {
+  constexpr std::size_t kSmallestBytes = std::size_t{64} << 10;
+  if (bytes > buffer_bytes_) {
+    buffer_bytes_ = std::min(kReadBufferBytes, std::max(bytes, kSmallestBytes));
+    buffer_ = std::make_unique_for_overwrite<char[]>(buffer_bytes_);
+  }
   return buffer_.get();
 }
 
@@ -140,9 +135,9 @@ void ResidueStream::read(ByteSource& source, const RecordLayout& record, std::ui
                          std::uint64_t end, ResidueSink& sink) {
   if (begin >= end) return;
   if (record.regular) {
-    RegularRecordReader(source, record, buffer()).read(begin, end, sink);
+    RegularRecordReader(source, record, *this).read(begin, end, sink);
   } else {
-    read_line_by_line(source, record, begin, end, buffer(), sink);
+    read_line_by_line(source, record, begin, end, *this, sink);
   }
 }
 

@@ -22,10 +22,13 @@ class ResidueStream {
   void read(ByteSource& source, const RecordLayout& record, std::uint64_t begin, std::uint64_t end,
             ResidueSink& sink);
 
- private:
-  char* buffer();
+  // At least `bytes` (at most kReadBufferBytes) of buffer: grown as reads need it, then reused, so
+  // that small files never pay for a large buffer.
+  char* buffer(std::size_t bytes);
 
-  std::unique_ptr<char[]> buffer_;  // allocated on first use, then reused
+ private:
+  std::unique_ptr<char[]> buffer_;
+  std::size_t buffer_bytes_ = 0;
 };
 
 }  // namespace fasplice

@@ -24,7 +24,10 @@ BgzfSource::BgzfSource(std::string path, FileDescriptor file, std::vector<BgzfBl
     : path_(std::move(path)),
       file_(std::move(file)),
       blocks_(std::move(blocks)),
-      compressed_(std::make_unique_for_overwrite<unsigned char[]>(kReadAheadBytes)),
+      // A small file gets a small read-ahead: fresh memory costs a page fault a page.
+      read_ahead_bytes_(
+          std::clamp<std::uint64_t>(file_size(file_.get(), path_), 4096, kReadAheadBytes)),
+      compressed_(std::make_unique_for_overwrite<unsigned char[]>(read_ahead_bytes_)),
       cached_block_(std::make_unique_for_overwrite<char[]>(kMaxBlockBytes)) {
   if (!blocks_.empty()) {
     uncompressed_bytes_ = blocks_.back().uncompressed_offset + blocks_.back().uncompressed_bytes;
@@ -46,7 +49,7 @@ const unsigned char* BgzfSource::compressed_bytes(const BgzfBlock& block) {
       block.compressed_offset + block.compressed_bytes > compressed_offset_ + compressed_size_) {
     compressed_offset_ = block.compressed_offset;
     compressed_size_ = pread_full(file_.get(), reinterpret_cast<char*>(compressed_.get()),
-                                  kReadAheadBytes, compressed_offset_, path_);
+                                  read_ahead_bytes_, compressed_offset_, path_);
     if (compressed_size_ < block.compressed_bytes) {
       throw Error("'" + path_ + "' changed while it was being read");
     }

@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
+#include "fasta/io/posix_io.h"
 #include "fasta/source/bgzf_blocks.h"
 #include "fasta/source/byte_source.h"
-#include "fasta/io/posix_io.h"
 
 namespace fasplice {
 
@@ -34,6 +34,7 @@ class BgzfSource : public ByteSource {
   std::vector<BgzfBlock> blocks_;
   std::uint64_t uncompressed_bytes_ = 0;
   // Compressed bytes are read ahead in large pieces.
+  const std::size_t read_ahead_bytes_;
   std::unique_ptr<unsigned char[]> compressed_;
   std::uint64_t compressed_offset_ = 0;
   std::size_t compressed_size_ = 0;

@@ -23,12 +23,19 @@ class ByteSource {
   virtual int file_descriptor() const = 0;
   // False for a stream that can only be read from its start: no index serves it.
   virtual bool has_random_access() const { return true; }
+  // False where no file beside path() belongs to these bytes: an input that came through a pipe,
+  // a FIFO or a device (/dev/fd/63 for `<(zcat g.fa.gz)`), read from a temporary copy. No index
+  // (FILE.fai, FILE.gzi) is then read or written for it.
+  virtual bool has_index_path() const { return true; }
   // The content of the block index kept beside a compressed file with random access (FILE.gzi),
   // or empty where the file has none.
   virtual std::string block_index() const { return {}; }
 };
 
-// Opens `path` and recognises its format by its first bytes: BGZF, gzip, or plain.
+// Opens `path` and recognises its format by its first bytes: BGZF, gzip, or plain. A path that
+// is not a regular file (a pipe, a FIFO, a socket, a device) is read to its end first into an
+// unnamed temporary file (see copy_stream_to_unnamed_file), which is then read like a file: its
+// format is recognised the same way, and has_index_path() is false. Errors name `path`.
 std::unique_ptr<ByteSource> open_byte_source(const std::string& path);
 
 }  // namespace fasplice

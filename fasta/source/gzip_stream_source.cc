@@ -1,9 +1,6 @@
 #include "fasta/source/gzip_stream_source.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "fasta/io/error.h"
@@ -12,19 +9,20 @@ namespace fasplice {
 namespace {
 
 constexpr std::size_t kInputBytes = 1 << 20;
-constexpr std::size_t kSkipBytes = 1 << 16;
+constexpr std::size_t kSkipBytes = 1 << 18;
+constexpr unsigned char kGzipMagic[] = {0x1f, 0x8b};
 
 }  // namespace
 
 GzipStreamSource::GzipStreamSource(std::string path, FileDescriptor file)
     : path_(std::move(path)),
       file_(std::move(file)),
-      input_(std::make_unique_for_overwrite<unsigned char[]>(kInputBytes)) {
+      // A small file gets small buffers: fresh memory costs a page fault a page.
+      input_bytes_(std::clamp<std::uint64_t>(file_size(file_.get(), path_) + 1, 4096, kInputBytes)),
+      skip_bytes_(std::min<std::size_t>(input_bytes_ * 4, kSkipBytes)),
+      input_(std::make_unique_for_overwrite<unsigned char[]>(input_bytes_)),
+      skipped_(std::make_unique_for_overwrite<char[]>(skip_bytes_)) {
   restart();
-}
-
-GzipStreamSource::~GzipStreamSource() {
-  if (retained_ != nullptr) ::munmap(retained_, retained_capacity_);
 }
 
 void GzipStreamSource::restart() {
@@ -34,108 +32,122 @@ void GzipStreamSource::restart() {
   input_size_ = 0;
   input_ended_ = false;
   at_member_start_ = true;
+  member_offset_ = 0;
   stream_ended_ = false;
   stream_offset_ = 0;
+  failed_ = false;
 }
 
-std::size_t GzipStreamSource::inflate_into(char* destination, std::size_t size) {
-  const std::uint64_t start_offset = stream_offset_;
+bool GzipStreamSource::fill_input(std::size_t bytes) {
+  while (input_size_ - input_position_ < bytes && !input_ended_) {
+    const std::size_t unread = input_size_ - input_position_;
+    std::memmove(input_.get(), input_.get() + input_position_, unread);
+    input_offset_ += input_position_;
+    input_position_ = 0;
+    const std::size_t got = pread_full(file_.get(), reinterpret_cast<char*>(input_.get()) + unread,
+                                       input_bytes_ - unread, input_offset_ + unread, path_);
+    input_size_ = unread + got;
+    input_ended_ = got < input_bytes_ - unread;
+  }
+  return input_size_ - input_position_ >= bytes;
+}
+
+bool GzipStreamSource::next_member_follows() {
+  const bool whole_magic = fill_input(sizeof kGzipMagic);
+  if (input_position_ == input_size_) return false;
+  const unsigned char* next = input_.get() + input_position_;
+  if (next[0] == kGzipMagic[0] && (!whole_magic || next[1] == kGzipMagic[1])) {
+    if (!whole_magic) {
+      throw Error("'" + path_ +
+                  "' is truncated: the gzip data ends in the middle of the member at byte " +
+                  std::to_string(file_position()));
+    }
+    return true;
+  }
+  // Zero padding, as tape blocks leave it, ends the stream if nothing but zeros follows.
+  while (input_position_ < input_size_ || fill_input(1)) {
+    const unsigned char* begin = input_.get() + input_position_;
+    const unsigned char* end = input_.get() + input_size_;
+    input_position_ +=
+        std::find_if(begin, end, [](unsigned char byte) { return byte != 0; }) - begin;
+    if (input_position_ < input_size_) {
+      throw Error("'" + path_ + "' has trailing data after its last gzip member, at byte " +
+                  std::to_string(file_position()));
+    }
+  }
+  return false;
+}
+
+std::size_t GzipStreamSource::inflate_forward(char* destination, std::size_t size) {
   std::size_t produced = 0;
   while (produced < size && !stream_ended_) {
-    if (input_position_ == input_size_ && !input_ended_) {
-      input_size_ = pread_full(file_.get(), reinterpret_cast<char*>(input_.get()), kInputBytes,
-                               input_offset_, path_);
-      input_offset_ += input_size_;
-      input_position_ = 0;
-      input_ended_ = input_size_ < kInputBytes;
+    if (at_member_start_) {
+      if (!next_member_follows()) {
+        stream_ended_ = true;
+        break;
+      }
+      inflater_.reset();
+      member_offset_ = file_position();
+      at_member_start_ = false;
     }
-    const bool no_input_left = input_position_ == input_size_ && input_ended_;
-    if (no_input_left && at_member_start_) {
-      stream_ended_ = true;  // the last member ended where the file ends
-      break;
-    }
+    fill_input(1);
+    const bool no_input_left = input_position_ == input_size_;
     std::size_t consumed = 0, made = 0;
-    GzipInflater::Status status =
+    const GzipInflater::Status status =
         inflater_.inflate(input_.get() + input_position_, input_size_ - input_position_, consumed,
                           destination + produced, size - produced, made);
     input_position_ += consumed;
     produced += made;
-    at_member_start_ = false;
+    stream_offset_ += made;
     if (status == GzipInflater::Status::kCorrupt) {
-      throw Error("'" + path_ + "' is corrupt: the gzip data does not decompress");
+      throw Error("'" + path_ +
+                  "' is corrupt: the gzip data does not decompress in the member at byte " +
+                  std::to_string(member_offset_));
     }
     if (status == GzipInflater::Status::kMemberEnd) {
-      // Another member may follow: it continues the same stream.
-      inflater_.reset();
-      at_member_start_ = true;
+      at_member_start_ = true;  // another member may follow: it continues the same stream
     } else if (no_input_left && consumed == 0 && made == 0) {
-      throw Error("'" + path_ + "' is truncated: the gzip data ends in the middle");
+      throw Error("'" + path_ +
+                  "' is truncated: the gzip data ends in the middle of the member at byte " +
+                  std::to_string(member_offset_));
     }
   }
-  stream_offset_ += produced;
-  if (retaining_ && start_offset == retained_size_) retain(destination, produced);
+  if (stream_ended_) stream_bytes_ = stream_offset_;
   return produced;
 }
 
-// Keeps bytes until the second line that starts with '>', where the second record begins.
-void GzipStreamSource::retain(const char* bytes, std::size_t size) {
-  std::size_t keep = size;
-  for (const char* at = bytes;
-       (at = static_cast<const char*>(std::memchr(at, '>', bytes + size - at))) != nullptr; ++at) {
-    bool line_start = at == bytes ? at_line_start_ : at[-1] == '\n';
-    if (line_start && ++line_start_headers_ == 2) {
-      keep = at - bytes;
-      retaining_ = false;
-      break;
+std::size_t GzipStreamSource::inflate_into(char* destination, std::size_t size) {
+  try {
+    return inflate_forward(destination, size);
+  } catch (const Error&) {
+    // The decompressor's state after an error is undefined: the next read starts again from the
+    // beginning, and so meets the same error at the same place.
+    failed_ = true;
+    throw;
+  }
+}
+
+bool GzipStreamSource::skip_to(std::uint64_t offset) {
+  while (stream_offset_ < offset) {
+    if (inflate_into(skipped_.get(),
+                     std::min<std::uint64_t>(skip_bytes_, offset - stream_offset_)) == 0) {
+      return false;
     }
   }
-  if (size > 0) at_line_start_ = bytes[size - 1] == '\n';
-  if (retained_size_ + keep > retained_capacity_) {
-    std::size_t capacity = std::max<std::size_t>(retained_capacity_ * 2, 64 << 20);
-    while (capacity < retained_size_ + keep) capacity *= 2;
-    void* memory =
-        retained_ == nullptr
-            ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-            : ::mremap(retained_, retained_capacity_, capacity, MREMAP_MAYMOVE);
-    if (memory == MAP_FAILED) {
-      throw_system_error("cannot hold the first record of '" + path_ + "' in memory", errno);
-    }
-    ::madvise(memory, capacity, MADV_HUGEPAGE);
-    retained_ = static_cast<char*>(memory);
-    retained_capacity_ = capacity;
-  }
-  std::memcpy(retained_ + retained_size_, bytes, keep);
-  retained_size_ += keep;
+  return true;
 }
 
 std::size_t GzipStreamSource::read_at(char* buffer, std::size_t size, std::uint64_t offset) {
-  std::size_t done = 0;
-  if (offset < retained_size_) {
-    done = std::min<std::size_t>(size, retained_size_ - offset);
-    std::memcpy(buffer, retained_ + offset, done);
-  }
-  while (done < size) {
-    const std::uint64_t position = offset + done;
-    if (position < stream_offset_) restart();
-    while (stream_offset_ < position) {
-      char skipped[kSkipBytes];
-      if (inflate_into(skipped, std::min<std::uint64_t>(kSkipBytes, position - stream_offset_)) ==
-          0) {
-        return done;
-      }
-    }
-    std::size_t made = inflate_into(buffer + done, size - done);
-    if (made == 0) break;
-    done += made;
-  }
-  return done;
+  if (offset >= stream_bytes_) return 0;
+  if (offset < stream_offset_ || failed_) restart();
+  if (!skip_to(offset)) return 0;
+  return inflate_into(buffer, size);
 }
 
 std::uint64_t GzipStreamSource::size() {
-  char skipped[kSkipBytes];
-  while (inflate_into(skipped, kSkipBytes) > 0) {
-  }
-  return stream_offset_;
+  if (failed_) restart();
+  skip_to(UINT64_MAX);
+  return stream_bytes_;
 }
 
 }  // namespace fasplice

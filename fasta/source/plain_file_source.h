@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fasta/source/byte_source.h"
 #include "fasta/io/posix_io.h"
+#include "fasta/source/byte_source.h"
 
 namespace fasplice {
 

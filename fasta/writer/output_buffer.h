@@ -16,17 +16,17 @@ class OutputBuffer {
   // Sized for the page cache: 4 MiB blocks measured slower here than 256 KiB to 1 MiB ones.
   static constexpr std::size_t kBytes = std::size_t{1} << 20;
 
-  explicit OutputBuffer(ReplacingFile& file)
-      : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kBytes)) {}
+  explicit OutputBuffer(ReplacingFile& file) : file_(file) {}
 
   void append(std::string_view bytes) {
-    if (bytes.size() > kBytes - used_) {
+    if (bytes.size() > capacity_ - used_) {
       flush();
       if (bytes.size() >= kBytes / 2) {
         file_.write(bytes.data(), bytes.size());
         flushed_ += bytes.size();
         return;
       }
+      grow(bytes.size());
     }
     std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
@@ -34,7 +34,10 @@ class OutputBuffer {
 
   // Room for `size` bytes (at most kBytes) at the end; give them with added(size).
   char* room_for(std::size_t size) {
-    if (size > kBytes - used_) flush();
+    if (size > capacity_ - used_) {
+      flush();
+      grow(size);
+    }
     return buffer_.get() + used_;
   }
   void added(std::size_t size) { used_ += size; }
@@ -51,8 +54,20 @@ class OutputBuffer {
   void count_written_elsewhere(std::uint64_t bytes) { flushed_ += bytes; }
 
  private:
+  // After a flush: a buffer that starts small (a small output never pays for a large one) and
+  // grows fourfold at each flush up to kBytes.
+  void grow(std::size_t needed) {
+    constexpr std::size_t kFirstBytes = std::size_t{64} << 10;
+    if (capacity_ == kBytes && needed <= capacity_) return;
+    std::size_t capacity = capacity_ == 0 ? kFirstBytes : std::min(kBytes, capacity_ * 4);
+    while (capacity < needed) capacity *= 2;
+    buffer_ = std::make_unique_for_overwrite<char[]>(capacity);
+    capacity_ = capacity;
+  }
+
   ReplacingFile& file_;
   std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
   std::size_t used_ = 0;
   std::uint64_t flushed_ = 0;
 };

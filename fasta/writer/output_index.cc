@@ -58,7 +58,8 @@ void refresh_one(const std::string& fasta_path, const std::vector<std::string>& 
   if (::lstat(block_index_path.c_str(), &info) == 0) remove_stale(block_index_path, info);
 
   const std::string index_path = fasta_path + ".fai";
-  if (::lstat(index_path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) {
+  if (::lstat(index_path.c_str(), &info) != 0 ||
+      !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) {
     return;
   }
   std::optional<std::vector<FaiRecord>> index = index_of_written_fasta(header_texts, sequence);
@@ -94,7 +95,8 @@ void refresh_index_beside(const std::string& output_path,
                           const std::vector<std::string>& header_texts,
                           const WrittenSequence& sequence) {
   refresh_one(output_path, header_texts, sequence);
-  if (is_symbolic_link(output_path)) refresh_one(receiving_file(output_path), header_texts, sequence);
+  if (is_symbolic_link(output_path))
+    refresh_one(receiving_file(output_path), header_texts, sequence);
 }
 
 }  // namespace fasplice

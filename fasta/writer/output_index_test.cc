@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "fasta/writer/fasta_writer.h"
 #include "fasta/reader/indexed_fasta.h"
+#include "fasta/writer/fasta_writer.h"
 #include "tests/scratch_dir.h"
 
 namespace fasplice {
@@ -34,7 +34,9 @@ TEST(OutputIndex, GivesNoIndexWhereNoneDescribesTheFile) {
   const struct {
     std::vector<std::string> headers;
     std::string sequence;
-  } cases[] = {{{"a"}, ""}, {{"a"}, "AC GT"}, {{"a"}, std::string(200, 'A') + "\t"},
+  } cases[] = {{{"a"}, ""},
+               {{"a"}, "AC GT"},
+               {{"a"}, std::string(200, 'A') + "\t"},
                {{"a x", "a y"}, "ACGT"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sequence);

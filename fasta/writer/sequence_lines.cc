@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fasta/reader/visible_ascii.h"
+#include "fasta/reader/byte_counts.h"
 #include "fasta/writer/split_every_60.h"
 
 namespace fasplice {
@@ -12,7 +12,8 @@ void SequenceLines::take(const ResidueBlock& block) {
   const char* bytes = block.bytes;
   std::uint64_t left = block.residues;
   std::uint64_t line = std::min(left, block.first_line_residues);
-  const bool lines_as_ours = block.residues_per_line == kResiduesPerLine && block.line_end_bytes == 1;
+  const bool lines_as_ours =
+      block.residues_per_line == kResiduesPerLine && block.line_end_bytes == 1;
   while (left > 0) {
     if (lines_as_ours && column_ == 0 && line == kResiduesPerLine && left > kResiduesPerLine) {
       // Whole lines, each followed by its line feed in the block.
