@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,12 @@ namespace fasplice::fuzz {
 
 // A raw DEFLATE stream of `bytes`.
 inline std::string deflate_raw(std::string_view bytes) {
-  z_stream stream = {};
-  deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  // One stream for the process, reset for each use: setting one up costs more than a small input.
+  static z_stream stream;
+  static const bool ready =
+      deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  if (!ready) std::abort();
+  deflateReset(&stream);
   std::string out(deflateBound(&stream, bytes.size()), '\0');
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
   stream.avail_in = static_cast<uInt>(bytes.size());
@@ -23,7 +28,6 @@ inline std::string deflate_raw(std::string_view bytes) {
   stream.avail_out = static_cast<uInt>(out.size());
   deflate(&stream, Z_FINISH);
   out.resize(stream.total_out);
-  deflateEnd(&stream);
   return out;
 }
 

@@ -170,11 +170,8 @@ class Scanner {
 FastaScan scan_fasta(ByteSource& source) {
   Scanner scanner(source.path());
   // A small file gets a buffer of its own size: fresh memory costs a page fault a page.
-  std::size_t capacity = kReadBytes;
-  if (source.has_random_access()) {
-    capacity =
-        static_cast<std::size_t>(std::clamp<std::uint64_t>(source.size() + 1, 4096, kReadBytes));
-  }
+  std::size_t capacity = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(source.expected_size() + 1, 4096, kReadBytes));
   auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
   std::size_t begin = 0;            // first byte of the current line in `buffer`
   std::size_t filled = 0;           // bytes held in `buffer`

@@ -19,6 +19,8 @@ class ByteSource {
   virtual std::size_t read_at(char* buffer, std::size_t size, std::uint64_t offset) = 0;
   // The number of bytes (for a stream that must be read to its end to know, reads it).
   virtual std::uint64_t size() = 0;
+  // About how many bytes there are, known without reading them: for sizing buffers only.
+  virtual std::uint64_t expected_size() { return size(); }
   // The open file itself (compressed where it is), for comparing times with index files.
   virtual int file_descriptor() const = 0;
   // False for a stream that can only be read from its start: no index serves it.

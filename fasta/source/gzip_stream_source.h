@@ -26,6 +26,8 @@ class GzipStreamSource : public ByteSource {
   std::size_t read_at(char* buffer, std::size_t size, std::uint64_t offset) override;
   std::uint64_t size() override;
   int file_descriptor() const override { return file_.get(); }
+  // Compressed FASTA is seldom a quarter of its size: a guess from the compressed size.
+  std::uint64_t expected_size() override { return std::uint64_t{input_bytes_} * 4; }
   bool has_random_access() const override { return false; }
 
  private:
