@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
       std::fputs(fasplice::version_text().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : kExitFailure;
     }
-    fasplice::run(command_line.args);
+    for (const std::string& note : fasplice::run(command_line.args)) print_error("note: " + note);
     return 0;
   } catch (const fasplice::UsageError& error) {
     std::fprintf(stderr, "%s\n", fasplice::usage_line().c_str());

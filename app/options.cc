@@ -24,10 +24,13 @@ struct Option {
   std::string_view long_form;
   Field field;
   std::string_view help;
+  bool required = true;
 };
 
-// The one table behind parsing, the usage line and the help text, in their order.
-constexpr std::array<Option, 5> kOptions{{
+// The one table behind parsing, the usage line and the help text, in their order. Forms added
+// later begin with no leading part that an earlier form accepts, so that no command line changes
+// its meaning.
+constexpr std::array<Option, 10> kOptions{{
     {"input", "-in", "--input", &Args::input, "input single-fasta file"},
     {"insert", "-is", "--insert", &Args::insert,
      "input single-fasta file with the sequence to insert"},
@@ -37,7 +40,22 @@ constexpr std::array<Option, 5> kOptions{{
      "end position for replacement in the fasta file after which the original sequence stays the "
      "same"},
     {"output", "-out", "--output", &Args::output, "output fasta file"},
+    {"threads", "-thr", "--threads", &Args::threads,
+     "threads that compress a BGZF output (one whose name ends in .gz, .bgz or .bgzf); default 1",
+     false},
+    {"chain", "-chain", "--chain", &Args::chain,
+     "also write a UCSC chain file from the old first record to the new one", false},
+    {"annotation", "-ann", "--annotation", &Args::annotation,
+     "GFF3, GTF or BED annotation of the input to lift through the edit", false},
+    {"lifted-annotation", "-lift", "--lifted-annotation", &Args::lifted_annotation,
+     "where to write the lifted annotation; features that cannot follow go to "
+     "LIFTED-ANNOTATION.unmapped",
+     false},
+    {"add-annotation", "-add", "--add-annotation", &Args::add_annotation,
+     "annotation of the insert, placed at the start position in the lifted annotation", false},
 }};
+
+constexpr std::int64_t kMaxThreads = 256;
 
 constexpr Option kHelp{"help", "-h", "--help", std::monostate{}, "show this help text and exit"};
 constexpr Option kVersion{"version", "-version", "--version", std::monostate{},
@@ -192,6 +210,27 @@ void store(const Option& option, std::string_view value, Args& args) {
   }
 }
 
+const Option& option_of(std::string_view key) {
+  return *std::ranges::find(kOptions, key, &Option::key);
+}
+
+// The optional options that only make sense together.
+void check_combination(const Args& args) {
+  if (args.threads < 1 || args.threads > kMaxThreads) {
+    throw UsageError("argument " + label(option_of("threads")) + ": must be from 1 to " +
+                     std::to_string(kMaxThreads) + ": " + quoted(std::to_string(args.threads)));
+  }
+  const bool annotation_given = !args.annotation.empty() || !args.add_annotation.empty();
+  if (annotation_given && args.lifted_annotation.empty()) {
+    throw UsageError("argument " + label(option_of("lifted-annotation")) + " is required with " +
+                     label(option_of(args.annotation.empty() ? "add-annotation" : "annotation")));
+  }
+  if (!annotation_given && !args.lifted_annotation.empty()) {
+    throw UsageError("argument " + label(option_of("lifted-annotation")) + " needs " +
+                     label(option_of("annotation")) + " or " + label(option_of("add-annotation")));
+  }
+}
+
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
@@ -221,11 +260,12 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
 
   std::string missing;
   for (std::size_t i = 0; i < kOptions.size(); ++i) {
-    if (given[i]) continue;
+    if (given[i] || !kOptions[i].required) continue;
     if (!missing.empty()) missing += ", ";
     missing += label(kOptions[i]);
   }
   if (!missing.empty()) throw UsageError("the following arguments are required: " + missing);
+  check_combination(command_line.args);
   return command_line;
 }
 
@@ -233,7 +273,8 @@ std::string usage_line() {
   std::string line = "usage: ";
   line.append(kProgram).append(" [").append(kHelp.short_form).append("]");
   for (const Option& option : kOptions) {
-    line.append(" ").append(option.short_form).append(" ").append(placeholder(option));
+    const std::string use = std::string(option.short_form) + " " + placeholder(option);
+    line.append(" ").append(option.required ? use : "[" + use + "]");
   }
   return line;
 }

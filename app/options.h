@@ -15,6 +15,12 @@ struct Args {
   std::int64_t start = 0;  // -start / --start
   std::int64_t end = 0;    // -end / --end
   std::string output;      // -out / --output
+  // Optional; an empty path means not given.
+  std::int64_t threads = 1;       // -thr / --threads: compressing threads of a BGZF output
+  std::string chain;              // -chain / --chain
+  std::string annotation;         // -ann / --annotation
+  std::string lifted_annotation;  // -lift / --lifted-annotation
+  std::string add_annotation;     // -add / --add-annotation
 };
 
 // A usage error; what() is the one-line error text, without the usage line and without the

@@ -15,7 +15,17 @@ namespace {
 
 using Arguments = std::vector<std::string>;
 
+// The five options every run takes.
+struct Five {
+  std::string input, insert;
+  std::int64_t start, end;
+  std::string output;
+};
+
 auto fields(const Args& args) {
+  return std::tie(args.input, args.insert, args.start, args.end, args.output);
+}
+auto fields(const Five& args) {
   return std::tie(args.input, args.insert, args.start, args.end, args.output);
 }
 
@@ -28,7 +38,7 @@ std::string joined(const Arguments& arguments) {
 TEST(ParseCommandLine, AcceptsEveryWayOfGivingTheOptions) {
   struct Case {
     Arguments arguments;
-    Args expected;
+    Five expected;
   };
   const std::vector<Case> cases = {
       // Short forms, long forms, any order.
@@ -230,33 +240,114 @@ TEST(ParseCommandLine, LeadingPartsOfTheFirstOptionsKeepTheirMeaning) {
   }
 }
 
+TEST(ParseCommandLine, TakesTheOptionalOutputsInEveryForm) {
+  const Arguments five = {"-in", "a", "-is", "b", "-start", "1", "-end", "2", "-out", "c"};
+  struct Case {
+    Arguments extra;
+    std::int64_t threads;
+    std::string chain, annotation, lifted, added;
+  } cases[] = {
+      {{}, 1, "", "", "", ""},
+      {{"-thr", "2", "-chain", "x.chain"}, 2, "x.chain", "", "", ""},
+      {{"--threads=3", "--chain", "y"}, 3, "y", "", "", ""},
+      {{"-ann", "g.gtf", "-lift", "n.gtf"}, 1, "", "g.gtf", "n.gtf", ""},
+      {{"--an", "g.gff3", "--lifted=n.gff3", "--ad", "c.gff3"},
+       1,
+       "",
+       "g.gff3",
+       "n.gff3",
+       "c.gff3"},
+      {{"-add", "c.bed", "--lifted-annotation", "n.bed", "--th", "4", "--ch=z"},
+       4,
+       "z",
+       "",
+       "n.bed",
+       "c.bed"},
+  };
+  for (const Case& c : cases) {
+    Arguments arguments = five;
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    SCOPED_TRACE(joined(arguments));
+    const Args args = parse_command_line(arguments).args;
+    EXPECT_EQ(fields(args), fields(Five{"a", "b", 1, 2, "c"}));
+    EXPECT_EQ(std::tie(args.threads, args.chain, args.annotation, args.lifted_annotation,
+                       args.add_annotation),
+              std::tie(c.threads, c.chain, c.annotation, c.lifted, c.added));
+  }
+}
+
+TEST(ParseCommandLine, RefusesOptionalOutputsThatDoNotGoTogether) {
+  const Arguments five = {"-in", "a", "-is", "b", "-start", "1", "-end", "2", "-out", "c"};
+  const struct {
+    Arguments extra;
+    std::string message;
+  } cases[] = {
+      {{"-ann", "g.gtf"}, "argument -lift/--lifted-annotation is required with -ann/--annotation"},
+      {{"-add", "c.gtf"},
+       "argument -lift/--lifted-annotation is required with -add/--add-annotation"},
+      {{"-lift", "n.gtf"},
+       "argument -lift/--lifted-annotation needs -ann/--annotation or -add/--add-annotation"},
+      {{"-thr", "0"}, "argument -thr/--threads: must be from 1 to 256: '0'"},
+      {{"--threads", "257"}, "argument -thr/--threads: must be from 1 to 256: '257'"},
+      {{"-a", "x"}, "ambiguous option: -a could match -ann, -add"},
+  };
+  for (const auto& c : cases) {
+    Arguments arguments = five;
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    SCOPED_TRACE(joined(arguments));
+    try {
+      parse_command_line(arguments);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+}
+
 TEST(UsageLine, ListsEveryOptionInTableOrder) {
-  EXPECT_EQ(usage_line(),
-            "usage: fasplice [-h] -in INPUT -is INSERT -start START -end END -out OUTPUT");
+  EXPECT_EQ(
+      usage_line(),
+      "usage: fasplice [-h] -in INPUT -is INSERT -start START -end END -out OUTPUT [-thr THREADS] "
+      "[-chain CHAIN] [-ann ANNOTATION] [-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION]");
 }
 
 TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
-  EXPECT_EQ(help_text(),
-            "usage: fasplice [-h] -in INPUT -is INSERT -start START -end END -out OUTPUT\n"
-            "\n"
-            "replace and insert a new subsequence at a specific position in a single-fasta file\n"
-            "\n"
-            "  -h, --help\n"
-            "      show this help text and exit\n"
-            "  -version, --version\n"
-            "      show the program's version and exit\n"
-            "  -in INPUT, --input INPUT\n"
-            "      input single-fasta file\n"
-            "  -is INSERT, --insert INSERT\n"
-            "      input single-fasta file with the sequence to insert\n"
-            "  -start START, --start START\n"
-            "      position in the fasta file after which to remove the subsequence to insert a "
-            "new sequence\n"
-            "  -end END, --end END\n"
-            "      end position for replacement in the fasta file after which the original "
-            "sequence stays the same\n"
-            "  -out OUTPUT, --output OUTPUT\n"
-            "      output fasta file\n");
+  EXPECT_EQ(
+      help_text(),
+      "usage: fasplice [-h] -in INPUT -is INSERT -start START -end END -out OUTPUT [-thr THREADS] "
+      "[-chain CHAIN] [-ann ANNOTATION] [-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION]\n"
+      "\n"
+      "replace and insert a new subsequence at a specific position in a single-fasta file\n"
+      "\n"
+      "  -h, --help\n"
+      "      show this help text and exit\n"
+      "  -version, --version\n"
+      "      show the program's version and exit\n"
+      "  -in INPUT, --input INPUT\n"
+      "      input single-fasta file\n"
+      "  -is INSERT, --insert INSERT\n"
+      "      input single-fasta file with the sequence to insert\n"
+      "  -start START, --start START\n"
+      "      position in the fasta file after which to remove the subsequence to insert a "
+      "new sequence\n"
+      "  -end END, --end END\n"
+      "      end position for replacement in the fasta file after which the original "
+      "sequence stays the same\n"
+      "  -out OUTPUT, --output OUTPUT\n"
+      "      output fasta file\n"
+      "  -thr THREADS, --threads THREADS\n"
+      "      threads that compress a BGZF output (one whose name ends in .gz, .bgz or .bgzf); "
+      "default 1\n"
+      "  -chain CHAIN, --chain CHAIN\n"
+      "      also write a UCSC chain file from the old first record to the new one\n"
+      "  -ann ANNOTATION, --annotation ANNOTATION\n"
+      "      GFF3, GTF or BED annotation of the input to lift through the edit\n"
+      "  -lift LIFTED-ANNOTATION, --lifted-annotation LIFTED-ANNOTATION\n"
+      "      where to write the lifted annotation; features that cannot follow go to "
+      "LIFTED-ANNOTATION.unmapped\n"
+      "  -add ADD-ANNOTATION, --add-annotation ADD-ANNOTATION\n"
+      "      annotation of the insert, placed at the start position in the lifted "
+      "annotation\n");
 }
 
 TEST(VersionText, NamesTheProgramAndTheVersionOfTheCMakeProject) {

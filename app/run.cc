@@ -1,18 +1,72 @@
 #include "app/run.h"
 
+#include <optional>
+
+#include "annotate/chain.h"
+#include "annotate/lift_annotation.h"
+#include "fasta/io/replacing_file.h"
+#include "fasta/reader/fai_index.h"
 #include "fasta/reader/indexed_fasta.h"
 #include "fasta/writer/write_fasta.h"
 #include "splice/splice.h"
 
 namespace fasplice {
+namespace {
 
-void run(const Args& args) {
+// The chain file and the lifted annotation: written before the FASTA output, committed after it,
+// so that a failure anywhere leaves every output path as it was.
+class SideOutputs {
+ public:
+  void write(const Args& args, const IndexedFasta& features, const SplicePlan& plan,
+             std::vector<std::string>& notes) {
+    files_.reserve(3);  // references into it are held while it grows
+    const SpliceEdit edit{std::string(record_name(features.record(0).header_text)),
+                          plan.input_residues, plan.cut_start, plan.cut_end, plan.insert_residues};
+    if (!args.chain.empty()) {
+      const ChainFile chain = make_chain(edit);
+      if (chain.text) {
+        files_.push_back(ReplacingFile::create(args.chain));
+        files_.back().write(chain.text->data(), chain.text->size());
+      } else {
+        notes.push_back("no chain written to '" + args.chain + "': " + chain.reason_for_none);
+      }
+    }
+    if (!args.lifted_annotation.empty()) {
+      AnnotationLift lift{edit, {}, args.annotation, args.add_annotation};
+      for (std::size_t i = 0; i < features.record_count(); ++i) {
+        lift.fasta_record_names.emplace_back(record_name(features.record(i).header_text));
+      }
+      files_.push_back(ReplacingFile::create(args.lifted_annotation));
+      ReplacingFile& lifted = files_.back();
+      files_.push_back(ReplacingFile::create(args.lifted_annotation + ".unmapped"));
+      lift_annotation(lift, lifted, files_.back());
+    }
+  }
+
+  void commit() {
+    for (ReplacingFile& file : files_) file.commit();
+  }
+
+ private:
+  std::vector<ReplacingFile> files_;
+};
+
+}  // namespace
+
+std::vector<std::string> run(const Args& args) {
   IndexedFasta features = IndexedFasta::open(args.input);
   IndexedFasta ist = IndexedFasta::open(args.insert);
+  std::vector<std::string> notes;
   read_consistently({&features, &ist}, [&] {
+    notes.clear();
     const SplicePlan plan = splice_first_records(features, ist, args.start, args.end);
-    write_fasta(args.output, features, plan.pieces);
+    SideOutputs side_outputs;
+    side_outputs.write(args, features, plan, notes);
+    write_fasta(args.output, features, plan.pieces,
+                encoding_for(args.output, static_cast<unsigned>(args.threads)));
+    side_outputs.commit();
   });
+  return notes;
 }
 
 }  // namespace fasplice

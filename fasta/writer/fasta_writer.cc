@@ -1,5 +1,8 @@
 #include "fasta/writer/fasta_writer.h"
 
+#include <optional>
+
+#include "fasta/compress/bgzf_writer.h"
 #include "fasta/io/file_range_copy.h"
 #include "fasta/io/replacing_file.h"
 #include "fasta/writer/output_buffer.h"
@@ -22,17 +25,30 @@ void append_header_line(OutputBuffer& output, std::string_view header_text) {
 
 }  // namespace
 
+OutputEncoding encoding_for(const std::string& output_path, unsigned threads) {
+  OutputEncoding encoding;
+  for (std::string_view suffix : {".gz", ".bgz", ".bgzf"}) {
+    if (output_path.ends_with(suffix)) encoding.bgzf = true;
+  }
+  encoding.threads = threads;
+  return encoding;
+}
+
 WrittenSequence write_records(const std::string& output_path,
                               const std::vector<std::string>& header_texts,
-                              const SequenceStreamer& stream_sequence, bool count_invisible) {
+                              const SequenceStreamer& stream_sequence, bool count_invisible,
+                              const OutputEncoding& encoding) {
   ReplacingFile file = ReplacingFile::create(output_path);
-  OutputBuffer output(file);
+  std::optional<BgzfWriter> compressor;
+  if (encoding.bgzf) compressor.emplace(file, encoding.level, encoding.threads);
+  OutputBuffer output(file, compressor ? &*compressor : nullptr);
+  // Later records copy the first one's lines where the file holds them as written.
+  const int own_file = compressor ? -1 : file.temporary_file_descriptor();
   WrittenSequence written;
   std::uint64_t first_block_offset = 0;
   std::uint64_t block_bytes = 0;
   for (std::size_t i = 0; i < header_texts.size(); ++i) {
     append_header_line(output, header_texts[i]);
-    const int own_file = file.temporary_file_descriptor();
     if (i > 0 && own_file >= 0) {
       output.flush();
       append_copy_of_range(own_file, first_block_offset, block_bytes, output_path);
@@ -46,10 +62,15 @@ WrittenSequence write_records(const std::string& output_path,
     if (i == 0) {
       first_block_offset = block_offset;
       block_bytes = output.bytes_given() - block_offset;
-      written = {lines.residues(), lines.invisible_residues()};
+      written.residues = lines.residues();
+      written.invisible_residues = lines.invisible_residues();
     }
   }
   output.flush();
+  if (compressor) {
+    compressor->finish();
+    written.block_index = compressor->block_index();
+  }
   file.commit();
   return written;
 }

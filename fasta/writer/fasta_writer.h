@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fasta/compress/libdeflate_deflater.h"
 #include "fasta/reader/residue_sink.h"
 
 namespace fasplice {
@@ -17,20 +18,33 @@ using SequenceStreamer = std::function<void(ResidueSink&)>;
 struct WrittenSequence {
   std::uint64_t residues = 0;
   std::uint64_t invisible_residues = 0;  // outside visible ASCII; counted only where asked
+  std::string block_index;               // of a BGZF output: its `.gzi` content
 };
+
+// How the output file is laid down: plain FASTA, or BGZF (gzip members of at most 64 KiB that
+// zcat, bgzip and samtools read, with a block index).
+struct OutputEncoding {
+  bool bgzf = false;
+  int level = kDefaultCompressionLevel;
+  unsigned threads = 1;  // compressing threads
+};
+
+// BGZF where the name ends in ".gz", ".bgz" or ".bgzf"; plain FASTA for every other name.
+OutputEncoding encoding_for(const std::string& output_path, unsigned threads = 1);
 
 // Writes `output_path` (through ReplacingFile: an existing file is replaced only once everything is
 // written) with one record per header text, in order: ">" + the header text with every '\r'
 // removed + "\n", then the sequence in lines of kResiduesPerLine residues, the last holding the
 // remaining 1 to kResiduesPerLine; an empty sequence gives one empty line. Every record carries the
 // same sequence: it is streamed once, and later records copy the first record's lines from the
-// file being written (or stream it again where the output is not a file of our own, as a pipe).
+// file being written (or stream it again where the output is compressed or is not a file of our
+// own, as a pipe).
 // Memory stays bounded whatever the sizes. Throws Error naming `output_path` when it cannot be
 // created, written or closed, and whatever `stream_sequence` throws.
 WrittenSequence write_records(const std::string& output_path,
                               const std::vector<std::string>& header_texts,
-                              const SequenceStreamer& stream_sequence,
-                              bool count_invisible = false);
+                              const SequenceStreamer& stream_sequence, bool count_invisible = false,
+                              const OutputEncoding& encoding = {});
 
 // The same for a sequence held in memory.
 WrittenSequence write_records(const std::string& output_path,

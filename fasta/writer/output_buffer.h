@@ -6,23 +6,26 @@
 #include <memory>
 #include <string_view>
 
+#include "fasta/compress/bgzf_writer.h"
 #include "fasta/io/replacing_file.h"
 
 namespace fasplice {
 
-// Collects output bytes and hands them to the file in blocks of kBytes; counts every byte.
+// Collects output bytes and hands them to the file, or to a compressor in front of it, in blocks
+// of kBytes; counts every byte.
 class OutputBuffer {
  public:
   // Sized for the page cache: 4 MiB blocks measured slower here than 256 KiB to 1 MiB ones.
   static constexpr std::size_t kBytes = std::size_t{1} << 20;
 
-  explicit OutputBuffer(ReplacingFile& file) : file_(file) {}
+  explicit OutputBuffer(ReplacingFile& file, BgzfWriter* compressor = nullptr)
+      : file_(file), compressor_(compressor) {}
 
   void append(std::string_view bytes) {
     if (bytes.size() > capacity_ - used_) {
       flush();
       if (bytes.size() >= kBytes / 2) {
-        file_.write(bytes.data(), bytes.size());
+        pass_on(bytes.data(), bytes.size());
         flushed_ += bytes.size();
         return;
       }
@@ -43,7 +46,7 @@ class OutputBuffer {
   void added(std::size_t size) { used_ += size; }
 
   void flush() {
-    file_.write(buffer_.get(), used_);
+    pass_on(buffer_.get(), used_);
     flushed_ += used_;
     used_ = 0;
   }
@@ -54,6 +57,14 @@ class OutputBuffer {
   void count_written_elsewhere(std::uint64_t bytes) { flushed_ += bytes; }
 
  private:
+  void pass_on(const char* bytes, std::size_t size) {
+    if (compressor_ != nullptr) {
+      compressor_->write(bytes, size);
+    } else {
+      file_.write(bytes, size);
+    }
+  }
+
   // After a flush: a buffer that starts small (a small output never pays for a large one) and
   // grows fourfold at each flush up to kBytes.
   void grow(std::size_t needed) {
@@ -66,6 +77,7 @@ class OutputBuffer {
   }
 
   ReplacingFile& file_;
+  BgzfWriter* compressor_;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t used_ = 0;

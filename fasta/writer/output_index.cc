@@ -50,31 +50,34 @@ std::string receiving_file(const std::string& output_path) {
   return error ? output_path : target.string();
 }
 
-void refresh_one(const std::string& fasta_path, const std::vector<std::string>& header_texts,
-                 const WrittenSequence& sequence) {
+// Where `path` holds a regular file or a link, it is replaced by `content`, or removed where
+// there is none, or where it can't be replaced: an index must at least not stay wrong.
+void replace_or_remove(const std::string& path, const std::optional<std::string>& content) {
   struct stat info;
-  // The output is plain FASTA: a block index of a compressed file that stood there is stale.
-  const std::string block_index_path = fasta_path + ".gzi";
-  if (::lstat(block_index_path.c_str(), &info) == 0) remove_stale(block_index_path, info);
-
-  const std::string index_path = fasta_path + ".fai";
-  if (::lstat(index_path.c_str(), &info) != 0 ||
-      !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) {
+  if (::lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) {
     return;
   }
-  std::optional<std::vector<FaiRecord>> index = index_of_written_fasta(header_texts, sequence);
-  if (index) {
+  if (content) {
     try {
-      std::string text = format_fai(*index);
-      ReplacingFile file = ReplacingFile::create(index_path);
-      file.write(text.data(), text.size());
+      ReplacingFile file = ReplacingFile::create(path);
+      file.write(content->data(), content->size());
       file.commit();
       return;
     } catch (const Error&) {
-      // Fall through: an index that can't be replaced must at least not stay wrong.
     }
   }
-  remove_stale(index_path, info);
+  remove_stale(path, info);
+}
+
+void refresh_one(const std::string& fasta_path, const std::vector<std::string>& header_texts,
+                 const WrittenSequence& sequence) {
+  std::optional<std::string> fai_text;
+  if (auto index = index_of_written_fasta(header_texts, sequence)) fai_text = format_fai(*index);
+  // A block index belongs to a BGZF file only, and serves only beside a `.fai`.
+  std::optional<std::string> gzi_content;
+  if (fai_text && !sequence.block_index.empty()) gzi_content = sequence.block_index;
+  replace_or_remove(fasta_path + ".fai", fai_text);
+  replace_or_remove(fasta_path + ".gzi", gzi_content);
 }
 
 bool is_symbolic_link(const std::string& path) {

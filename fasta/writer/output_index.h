@@ -21,8 +21,8 @@ bool index_stands_beside(const std::string& output_path);
 // Where a `.fai` stands beside `output_path` (or beside the file that a symbolic link there
 // finally names, which received the content), it describes the file that was there before:
 // replaces it with the index of the new file, or removes it where none can describe the new one.
-// A `.gzi` there (the old file was BGZF) is removed, since the output is plain. Never fails: a
-// stale index left behind is rebuilt by the next reader that checks it.
+// The same for a `.gzi` there: replaced by the block index of a BGZF output, removed beside a
+// plain one. Never fails: a stale index left behind is rebuilt by the next reader that checks it.
 void refresh_index_beside(const std::string& output_path,
                           const std::vector<std::string>& header_texts,
                           const WrittenSequence& sequence);

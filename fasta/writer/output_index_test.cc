@@ -50,13 +50,13 @@ TEST(OutputIndex, ReplacesOrRemovesTheIndexesBesideTheOutput) {
   std::string output = dir.write("out.fa", ">a\nACGT\n");
   dir.write("out.fa.fai", "old\t1\t2\t3\t4\n");
   dir.write("out.fa.gzi", "old");
-  refresh_index_beside(output, {"a"}, WrittenSequence{4, 0});
+  refresh_index_beside(output, {"a"}, WrittenSequence{4, 0, ""});
   EXPECT_EQ(ScratchDir::read(output + ".fai"), "a\t4\t3\t4\t5\n");
   EXPECT_FALSE(ScratchDir::exists(output + ".gzi"));
 
-  refresh_index_beside(output, {"a"}, WrittenSequence{0, 0});
+  refresh_index_beside(output, {"a"}, WrittenSequence{0, 0, ""});
   EXPECT_FALSE(ScratchDir::exists(output + ".fai"));
-  refresh_index_beside(output, {"a"}, WrittenSequence{4, 0});  // none stood there: none is made
+  refresh_index_beside(output, {"a"}, WrittenSequence{4, 0, ""});  // none stood there: none is made
   EXPECT_FALSE(ScratchDir::exists(output + ".fai"));
 }
 
@@ -67,7 +67,7 @@ TEST(OutputIndex, RefreshesTheIndexBesideTheFileALinkNames) {
   dir.write("target.fa.fai", "a\t13\t3\t13\t14\n");
   std::filesystem::create_symlink("target.fa", dir.path("link.fa"));
   EXPECT_TRUE(index_stands_beside(dir.path("link.fa")));
-  refresh_index_beside(dir.path("link.fa"), {"a"}, WrittenSequence{10, 0});
+  refresh_index_beside(dir.path("link.fa"), {"a"}, WrittenSequence{10, 0, ""});
   EXPECT_EQ(ScratchDir::read(target + ".fai"), "a\t10\t3\t10\t11\n");
   EXPECT_FALSE(ScratchDir::exists(dir.path("link.fa.fai")));
 }

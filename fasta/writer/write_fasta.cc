@@ -6,7 +6,7 @@
 namespace fasplice {
 
 void write_fasta(const std::string& output, IndexedFasta& features,
-                 std::span<const SequencePiece> merged_seq) {
+                 std::span<const SequencePiece> merged_seq, const OutputEncoding& encoding) {
   const std::vector<std::string> header_texts = features.header_texts();
   const WrittenSequence written = write_records(
       output, header_texts,
@@ -15,7 +15,7 @@ void write_fasta(const std::string& output, IndexedFasta& features,
           piece.file->stream_residues(piece.record, piece.begin, piece.end, sink);
         }
       },
-      index_stands_beside(output));
+      index_stands_beside(output), encoding);
   refresh_index_beside(output, header_texts, written);
 }
 

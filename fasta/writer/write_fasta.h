@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fasta/reader/indexed_fasta.h"
+#include "fasta/writer/fasta_writer.h"
 
 namespace fasplice {
 
@@ -18,10 +19,11 @@ struct SequencePiece {
 
 // Writes the output of a run: one record per record of `features`, in file order, each under its
 // own header and each carrying the residues of `merged_seq`, piece after piece, in lines of 60
-// (see write_records). The pieces are streamed from their files while the output is written, never
-// held whole. An index beside the output is brought up to date (see refresh_index_beside). Throws
-// Error, and LayoutMismatchError where a file does not fit its layout (see read_consistently).
+// (see write_records), plain or compressed as `encoding` says. The pieces are streamed from their
+// files while the output is written, never held whole. An index beside the output is brought up to
+// date (see refresh_index_beside). Throws Error, and LayoutMismatchError where a file does not fit
+// its layout (see read_consistently).
 void write_fasta(const std::string& output, IndexedFasta& features,
-                 std::span<const SequencePiece> merged_seq);
+                 std::span<const SequencePiece> merged_seq, const OutputEncoding& encoding = {});
 
 }  // namespace fasplice

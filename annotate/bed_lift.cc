@@ -1,0 +1,184 @@
+#include "annotate/bed_lift.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace fasplice {
+namespace {
+
+constexpr std::size_t kThickStartColumn = 6;
+constexpr std::size_t kThickEndColumn = 7;
+constexpr std::size_t kBlockCountColumn = 9;
+constexpr std::size_t kBlockSizesColumn = 10;
+constexpr std::size_t kBlockStartsColumn = 11;
+
+// Reads "n1,n2,...", with or without a trailing comma.
+bool read_list(std::string_view text, std::vector<std::uint64_t>& values) {
+  values.clear();
+  if (text.ends_with(',')) text.remove_suffix(1);
+  while (!text.empty()) {
+    const std::size_t comma = std::min(text.find(','), text.size());
+    std::uint64_t value = 0;
+    if (!parse_position(text.substr(0, comma), value)) return false;
+    values.push_back(value);
+    text.remove_prefix(std::min(comma + 1, text.size()));
+  }
+  return true;
+}
+
+// The interval rule: trimmed on one side, stretched when the edit lies inside, none when removed.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> lift_interval(const CoordinateMap& map,
+                                                                     std::uint64_t a,
+                                                                     std::uint64_t b) {
+  switch (map.classify(a, b)) {
+    case Overlap::kBefore:
+      return std::pair(a, b);
+    case Overlap::kAfter:
+      return std::pair(map.shifted(a), map.shifted(b));
+    case Overlap::kInside:
+      return std::nullopt;
+    case Overlap::kLeft:
+      return std::pair(a, map.removed_start());
+    case Overlap::kRight:
+      return std::pair(map.after_insert(), map.shifted(b));
+    case Overlap::kSpans:
+      return std::pair(a, map.shifted(b));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+BedLifter::BedLifter(const SpliceEdit& edit) : edit_(edit), map_(edit) {}
+
+LiftOutcome BedLifter::lift(const BedLine& line, std::string_view original, std::string_view ending,
+                            OutputBuffer& out, const std::string& path, std::uint64_t line_number) {
+  const bool has_blocks = read_blocks(line, path, line_number);
+  const Overlap overlap = map_.classify(line.start, line.end);
+  if (overlap == Overlap::kBefore) {
+    out.append(original);
+    out.append(ending);
+    return LiftOutcome::kUnchanged;
+  }
+  Range interval{};
+  if (has_blocks) {
+    lifted_blocks_.clear();
+    for (Range block : blocks_) lift_block(block);
+    if (lifted_blocks_.empty()) return LiftOutcome::kRemoved;
+    interval = {lifted_blocks_.front().start, lifted_blocks_.back().end};
+  } else {
+    auto lifted = lift_interval(map_, line.start, line.end);
+    if (!lifted) return LiftOutcome::kRemoved;
+    interval = {lifted->first, lifted->second};
+  }
+  Range thick{};
+  std::uint64_t thick_start = 0, thick_end = 0;
+  const bool has_thick = line.column_count > kThickEndColumn &&
+                         parse_position(line.columns[kThickStartColumn], thick_start) &&
+                         parse_position(line.columns[kThickEndColumn], thick_end) &&
+                         line.start <= thick_start && thick_start <= thick_end &&
+                         thick_end <= line.end;
+  if (has_thick) {
+    // A thick part that the edit removes becomes empty, at the interval's start.
+    auto lifted = lift_interval(map_, thick_start, thick_end);
+    thick = lifted ? Range{lifted->first, lifted->second} : Range{interval.start, interval.start};
+    thick.start = std::clamp(thick.start, interval.start, interval.end);
+    thick.end = std::clamp(thick.end, thick.start, interval.end);
+  }
+  write(line, line.columns[0], interval, has_thick, thick, has_blocks, ending, out);
+  return overlap == Overlap::kAfter ? LiftOutcome::kShifted : LiftOutcome::kChanged;
+}
+
+void BedLifter::place_added(const BedLine& line, std::string_view ending, OutputBuffer& out) const {
+  const std::uint64_t at = edit_.cut_start;
+  std::uint64_t thick_start = 0, thick_end = 0;
+  const bool has_thick = line.column_count > kThickEndColumn &&
+                         parse_position(line.columns[kThickStartColumn], thick_start) &&
+                         parse_position(line.columns[kThickEndColumn], thick_end) &&
+                         line.start <= thick_start && thick_start <= thick_end &&
+                         thick_end <= line.end;
+  write(line, edit_.record_name, {at + line.start, at + line.end}, has_thick,
+        {at + thick_start, at + thick_end}, false, ending, out);
+}
+
+bool BedLifter::read_blocks(const BedLine& line, const std::string& path,
+                            std::uint64_t line_number) {
+  if (line.column_count <= kBlockStartsColumn) return false;
+  std::uint64_t count = 0;
+  std::vector<std::uint64_t>& sizes = block_sizes_;
+  std::vector<std::uint64_t>& starts = block_starts_;
+  if (!parse_position(line.columns[kBlockCountColumn], count) ||
+      !read_list(line.columns[kBlockSizesColumn], sizes) ||
+      !read_list(line.columns[kBlockStartsColumn], starts) || sizes.size() != count ||
+      starts.size() != count) {
+    throw_line_error(path, line_number,
+                     "columns 10 to 12 are not a block count and that many comma-separated block "
+                     "sizes and starts");
+  }
+  blocks_.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    const Range block{line.start + starts[i], line.start + starts[i] + sizes[i]};
+    if (block.end > line.end || (i > 0 && block.start < blocks_.back().end)) {
+      throw_line_error(path, line_number,
+                       "block " + std::to_string(i + 1) +
+                           " overlaps the one before it or runs past the end of the interval");
+    }
+    blocks_.push_back(block);
+  }
+  return true;
+}
+
+void BedLifter::lift_block(Range block) {
+  switch (map_.classify(block.start, block.end)) {
+    case Overlap::kBefore:
+      lifted_blocks_.push_back(block);
+      return;
+    case Overlap::kAfter:
+      lifted_blocks_.push_back({map_.shifted(block.start), map_.shifted(block.end)});
+      return;
+    case Overlap::kInside:
+      return;
+    case Overlap::kLeft:
+      lifted_blocks_.push_back({block.start, map_.removed_start()});
+      return;
+    case Overlap::kRight:
+      lifted_blocks_.push_back({map_.after_insert(), map_.shifted(block.end)});
+      return;
+    case Overlap::kSpans:
+      lifted_blocks_.push_back({block.start, map_.removed_start()});
+      lifted_blocks_.push_back({map_.after_insert(), map_.shifted(block.end)});
+      return;
+  }
+}
+
+void BedLifter::write(const BedLine& line, std::string_view chrom, Range interval,
+                      bool thick_lifted, Range thick, bool blocks_lifted, std::string_view ending,
+                      OutputBuffer& out) const {
+  const bool trailing_comma = line.columns[kBlockSizesColumn].ends_with(',');
+  for (std::size_t column = 0; column < line.column_count; ++column) {
+    if (column > 0) out.append('\t');
+    if (column == 0) {
+      out.append(chrom);
+    } else if (column == 1 || column == 2) {
+      out.append_number(column == 1 ? interval.start : interval.end);
+    } else if (thick_lifted && (column == kThickStartColumn || column == kThickEndColumn)) {
+      out.append_number(column == kThickStartColumn ? thick.start : thick.end);
+    } else if (blocks_lifted && column == kBlockCountColumn) {
+      out.append_number(lifted_blocks_.size());
+    } else if (blocks_lifted && (column == kBlockSizesColumn || column == kBlockStartsColumn)) {
+      for (std::size_t i = 0; i < lifted_blocks_.size(); ++i) {
+        const Range block = lifted_blocks_[i];
+        out.append_number(column == kBlockSizesColumn ? block.end - block.start
+                                                      : block.start - interval.start);
+        if (i + 1 < lifted_blocks_.size() || trailing_comma) out.append(',');
+      }
+    } else {
+      out.append(line.columns[column]);
+    }
+  }
+  out.append(line.extra);
+  out.append(ending);
+}
+
+}  // namespace fasplice

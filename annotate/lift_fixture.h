@@ -1,0 +1,68 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "annotate/lift_annotation.h"
+#include "fasta/io/replacing_file.h"
+#include "tests/scratch_dir.h"
+
+namespace fasplice::testing_support {
+
+// Lifts annotation text written to a scratch folder and reads back what was written.
+class LiftFixture : public ScratchDirTest {
+ protected:
+  struct Lifted {
+    std::string lifted;
+    std::string unmapped;
+    LiftSummary summary;
+  };
+
+  Lifted lift_files(const AnnotationLift& request) {
+    std::filesystem::remove(path("lifted.out"));  // a new file needs no sync at commit
+    std::filesystem::remove(path("lifted.out.unmapped"));
+    ReplacingFile lifted = ReplacingFile::create(path("lifted.out"));
+    ReplacingFile unmapped = ReplacingFile::create(path("lifted.out.unmapped"));
+    Lifted result;
+    result.summary = lift_annotation(request, lifted, unmapped);
+    lifted.commit();
+    unmapped.commit();
+    result.lifted = read_file(path("lifted.out"));
+    result.unmapped = read_file(path("lifted.out.unmapped"));
+    return result;
+  }
+
+  // `annotation` or `added` empty: not given. The FASTA input holds `records` (default: the
+  // edited record alone).
+  AnnotationLift request(const SpliceEdit& edit, const std::string& annotation,
+                         const std::string& added = "", std::vector<std::string> records = {}) {
+    AnnotationLift lift{edit, records.empty() ? std::vector{edit.record_name} : records, "", ""};
+    if (!annotation.empty()) lift.annotation_path = scratch_.write("annotation.in", annotation);
+    if (!added.empty()) lift.added_annotation_path = scratch_.write("added.in", added);
+    return lift;
+  }
+
+  Lifted lift_text(const SpliceEdit& edit, const std::string& annotation,
+                   const std::string& added = "", std::vector<std::string> records = {}) {
+    return lift_files(request(edit, annotation, added, std::move(records)));
+  }
+
+  // The message of the Error the lift throws; the outputs must then stay unwritten.
+  std::string lift_error(const SpliceEdit& edit, const std::string& annotation,
+                         const std::string& added = "") {
+    const AnnotationLift lift = request(edit, annotation, added);
+    const std::string message = error_of([&] {
+      ReplacingFile lifted = ReplacingFile::create(path("lifted.out"));
+      ReplacingFile unmapped = ReplacingFile::create(path("lifted.out.unmapped"));
+      lift_annotation(lift, lifted, unmapped);
+    });
+    EXPECT_FALSE(ScratchDir::exists(path("lifted.out")));
+    EXPECT_EQ(scratch_.hidden_entry_count(), 0u);
+    return message;
+  }
+};
+
+}  // namespace fasplice::testing_support

@@ -1,0 +1,64 @@
+#include "annotate/line_reader.h"
+
+#include <cstring>
+
+#include "fasta/io/error.h"
+
+namespace fasplice {
+namespace {
+
+// Measured faster than 1 MiB: the bytes read are still in the cache when they are parsed.
+constexpr std::size_t kBufferBytes = 256 << 10;
+constexpr std::size_t kLongestLineBytes = 64 << 20;
+
+}  // namespace
+
+LineReader::LineReader(const std::string& path)
+    : input_(path),
+      buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)),
+      capacity_(kBufferBytes) {}
+
+bool LineReader::next(TextLine& line) {
+  for (;;) {
+    const char* start = buffer_.get() + begin_;
+    const char* feed =
+        static_cast<const char*>(std::memchr(start + scanned_, '\n', end_ - begin_ - scanned_));
+    if (feed != nullptr || (input_ended_ && end_ > begin_)) {
+      const std::size_t bytes = feed != nullptr ? feed - start : end_ - begin_;
+      std::size_t text_bytes = bytes;
+      if (feed != nullptr && text_bytes > 0 && start[text_bytes - 1] == '\r') --text_bytes;
+      line.text = std::string_view(start, text_bytes);
+      line.ending = std::string_view(start + text_bytes, bytes - text_bytes + (feed != nullptr));
+      line.number = ++line_number_;
+      begin_ += bytes + (feed != nullptr);
+      scanned_ = 0;
+      return true;
+    }
+    if (input_ended_) return false;
+    scanned_ = end_ - begin_;
+    refill();
+  }
+}
+
+void LineReader::refill() {
+  if (begin_ > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == capacity_) {
+    if (capacity_ >= kLongestLineBytes) {
+      throw Error("'" + input_.path() + "' line " + std::to_string(line_number_ + 1) +
+                  ": the line is longer than " + std::to_string(kLongestLineBytes >> 20) + " MiB");
+    }
+    auto larger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
+    std::memcpy(larger.get(), buffer_.get(), end_);
+    buffer_ = std::move(larger);
+    capacity_ *= 2;
+  }
+  const std::size_t got = input_.read(buffer_.get() + end_, capacity_ - end_);
+  end_ += got;
+  input_ended_ = got == 0;
+}
+
+}  // namespace fasplice

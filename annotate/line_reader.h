@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "annotate/annotation_input.h"
+
+namespace fasplice {
+
+// One line of a text file: its bytes without the line end, and the line end as it stood ("\n",
+// "\r\n", or empty for a last line without one).
+struct TextLine {
+  std::string_view text;
+  std::string_view ending;
+  std::uint64_t number = 0;  // from 1
+};
+
+// Reads an annotation file (plain or gzip) line by line through one buffer of 256 KiB, which
+// grows only to hold a longer line, up to 64 MiB (longer lines are an Error naming the file and
+// line). A line is valid until the next call of next().
+class LineReader {
+ public:
+  explicit LineReader(const std::string& path);
+
+  const std::string& path() const { return input_.path(); }
+  // False at the end of the file.
+  bool next(TextLine& line);
+
+ private:
+  void refill();
+
+  AnnotationInput input_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_;
+  std::size_t begin_ = 0;    // where the next line starts
+  std::size_t scanned_ = 0;  // bytes from begin_ known to hold no line feed
+  std::size_t end_ = 0;      // bytes held
+  bool input_ended_ = false;
+  std::uint64_t line_number_ = 0;
+};
+
+}  // namespace fasplice

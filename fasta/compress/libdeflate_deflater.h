@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+#include "fasta/compress/block_deflater.h"
+
+namespace fasplice {
+
+// Compression levels of libdeflate, the library that BGZF output is compressed with (chosen by
+// bench/compression_benchmark.sh against zlib and ISA-L).
+inline constexpr int kMinCompressionLevel = 0;  // stored blocks, no compression
+inline constexpr int kMaxCompressionLevel = 12;
+// As fast as `bgzip -@ 1` at its default level, with output of about the same size.
+inline constexpr int kDefaultCompressionLevel = 6;
+
+// A deflater at `level` (kMinCompressionLevel to kMaxCompressionLevel). Throws Error for a level
+// outside that range and std::bad_alloc when libdeflate cannot allocate its state.
+std::unique_ptr<BlockDeflater> make_libdeflate_deflater(int level);
+
+}  // namespace fasplice
