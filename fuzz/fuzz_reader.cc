@@ -207,7 +207,21 @@ std::optional<IndexedFasta> open_as_model_says(std::unique_ptr<ByteSource> sourc
                                                const ModelFile& model) {
   try {
     IndexedFasta fasta = IndexedFasta::open(std::move(source), std::move(store));
-    require(!model.refused, "a file that is not FASTA was opened");
+    if (model.refused) {
+      require(!fasta.layout_from_scan(), "a file that is not FASTA was opened");
+      // An index that fits the headers and record ends may hide, inside a record, the lines that
+      // make the file no FASTA: reading the lines must show it and refuse the file.
+      try {
+        read_consistently({&fasta}, [&] {
+          for (std::size_t i = 0; i < fasta.record_count(); ++i) {
+            fasta.check_residues(i, 0, fasta.residue_count(i));
+          }
+        });
+      } catch (const Error&) {
+        return std::nullopt;
+      }
+      fail("a file that is not FASTA was read through its index");
+    }
     return fasta;
   } catch (const LayoutMismatchError& error) {
     fail(std::string("open threw a layout mismatch: ") + error.what());
