@@ -9,22 +9,27 @@ _fasplice() {
   fi
 
   # Every leading part that names one option is accepted, so -o and --inp take a path too.
+  # (a number for -thr: nothing to offer, as for the positions)
   case $option in
     -in | -is | -o | -ou | -out | --inp | --inpu | --input | --ins | --inse | --inser | --insert | \
-      --o | --ou | --out | --outp | --outpu | --output)
+      --o | --ou | --out | --outp | --outpu | --output | \
+      -c | -ch | -cha | -chai | -chain | --c | --ch | --cha | --chai | --chain | \
+      -an | -ann | --an | --ann | --anno* | -ad | -add | --ad | --add* | \
+      -l | -li | -lif | -lift | --l | --li* )
       compopt -o filenames 2>/dev/null # refused when called outside completion
       mapfile -t COMPREPLY < <(compgen -f -- "$current")
       return
       ;;
     -s | -st | -sta | -star | -start | --s | --st | --sta | --star | --start | \
-      -e | -en | -end | --e | --en | --end)
+      -e | -en | -end | --e | --en | --end | -t | -th | -thr | --t | --th*)
       return # a position: nothing to offer
       ;;
   esac
 
   if [[ -z $after_equals && ($current == -* || -z $current) ]]; then
     mapfile -t COMPREPLY < <(compgen -W '-in --input -is --insert -start --start -end --end
-      -out --output -h --help -version --version' -- "$current")
+      -out --output -thr --threads -chain --chain -ann --annotation -lift --lifted-annotation
+      -add --add-annotation -h --help -version --version' -- "$current")
   fi
 }
 complete -F _fasplice fasplice
