@@ -265,5 +265,116 @@ TEST(Run, EditsInPlaceAndKeepsTheIndexBesideTheFileRight) {
   }
 }
 
+bool have_tools(const std::string& tools) {
+  return std::system(
+             ("for t in " + tools + "; do command -v $t >/dev/null || exit 1; done").c_str()) == 0;
+}
+
+int shell_in(const ScratchDir& dir, const std::string& command) {
+  return std::system(("cd '" + dir.folder() + "' && " + command).c_str());
+}
+
+// A compressed output name gets BGZF that the field's tools read, with the same bytes as the
+// plain output and the indexes samtools would write; other names stay plain.
+TEST(Run, WritesBgzfWhereTheOutputNameAsksForIt) {
+  if (!have_tools("bgzip samtools zcat gzip cmp")) GTEST_SKIP() << "bgzip, samtools, gzip needed";
+  ScratchDir dir;
+  std::string genome = ">chr1 long\n";
+  for (int line = 0; line < 4000; ++line) genome += std::string(60, "ACGT"[line * 5 % 4]) + "\n";
+  genome += ">chr2\nGGGG\n";
+  dir.write("g.fa", genome);
+  dir.write("ins.fa", ">i\nNNNNNNN\n");
+  ASSERT_EQ(run_fasplice(dir, edit("g.fa", "ins.fa", "100000", "100500", "plain.fa")).status, 0);
+  dir.write("out.fa.gz.fai", "stale\t1\t2\t3\t4\n");
+  dir.write("out.fa.gz.gzi", "stale");
+  for (const std::string threads : {"1", "2"}) {
+    SCOPED_TRACE(threads);
+    std::vector<std::string> arguments = edit("g.fa", "ins.fa", "100000", "100500", "out.fa.gz");
+    arguments.insert(arguments.end(), {"-thr", threads});
+    Outcome outcome = run_fasplice(dir, arguments);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(shell_in(dir,
+                       "gzip -t out.fa.gz && zcat out.fa.gz | cmp - plain.fa && "
+                       "bgzip -d -c out.fa.gz | cmp - plain.fa"),
+              0);
+    // The indexes that stood beside it were replaced by samtools' own.
+    EXPECT_EQ(shell_in(dir,
+                       "cp out.fa.gz theirs.fa.gz && samtools faidx theirs.fa.gz && "
+                       "cmp out.fa.gz.fai theirs.fa.gz.fai && cmp out.fa.gz.gzi theirs.fa.gz.gzi"),
+              0);
+    EXPECT_EQ(shell_in(dir,
+                       "samtools faidx out.fa.gz chr1:99990-100012 chr2 > ranges.fa && "
+                       "samtools faidx plain.fa chr1:99990-100012 chr2 | cmp - ranges.fa"),
+              0);
+  }
+  // An in-place edit of a bgzipped genome keeps it bgzipped; a plain name stays plain.
+  ASSERT_EQ(shell_in(dir, "bgzip -c g.fa > inplace.fa.gz"), 0);
+  ASSERT_EQ(run_fasplice(dir, edit("inplace.fa.gz", "ins.fa", "100000", "100500", "inplace.fa.gz"))
+                .status,
+            0);
+  EXPECT_EQ(shell_in(dir, "bgzip -d -c inplace.fa.gz | cmp - plain.fa"), 0);
+  ASSERT_EQ(run_fasplice(dir, edit("inplace.fa.gz", "ins.fa", "0", "0", "again.fa")).status, 0);
+  EXPECT_EQ(ScratchDir::read(dir.path("again.fa")).substr(0, 20), ">chr1 long\nNNNNNNNAA");
+}
+
+// Inputs and outputs that are pipes: read through a temporary copy, written directly.
+TEST(Run, ReadsAndWritesThroughPipes) {
+  if (!have_tools("gzip cmp bash")) GTEST_SKIP() << "gzip and bash are needed";
+  ScratchDir dir;
+  dir.write("g.fa", ">g\nACGTACGTACGTACGT\nAC\n");
+  dir.write("ins.fa", ">i\nNN\n");
+  ASSERT_EQ(run_fasplice(dir, edit("g.fa", "ins.fa", "3", "5", "plain.fa")).status, 0);
+  ASSERT_EQ(shell_in(dir, "gzip -c g.fa > g.fa.gz"), 0);
+  const std::string program = FASPLICE_BINARY;
+  EXPECT_EQ(shell_in(dir, "bash -c '" + program +
+                              " -in <(gzip -dc g.fa.gz) -is ins.fa -start 3 -end 5 -out /dev/stdout"
+                              " | cmp - plain.fa'"),
+            0);
+  EXPECT_EQ(shell_in(dir, "bash -c '" + program +
+                              " -in g.fa -is ins.fa -start 3 -end 5 -out >(cat > piped.fa)'; "
+                              "sleep 0.2; cmp piped.fa plain.fa"),
+            0);
+}
+
+// The chain and the lifted annotation come with the edit; a failure leaves every output path
+// untouched, and a run without a possible chain says why.
+TEST(Run, WritesTheChainAndTheLiftedAnnotationOrNothing) {
+  ScratchDir dir;
+  dir.write("g.fa", ">chr1\nACGTACGTAC\n");
+  dir.write("ins.fa", ">i\nTTTT\n");
+  dir.write("a.bed", "chr1\t1\t5\tf1\nchr1\t6\t9\tf2\nchr1\t3\t6\tgone\n");
+  std::vector<std::string> arguments = edit("g.fa", "ins.fa", "3", "6", "out.fa");
+  arguments.insert(arguments.end(),
+                   {"-chain", "out.chain", "-ann", "a.bed", "--lifted-annotation", "out.bed"});
+  Outcome outcome = run_fasplice(dir, arguments);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(ScratchDir::read(dir.path("out.fa")), ">chr1\nACGTTTTGTAC\n");
+  EXPECT_EQ(ScratchDir::read(dir.path("out.chain")),
+            "chain 7 chr1 10 + 0 10 chr1 11 + 0 11 1\n3 3 4\n4\n\n");
+  EXPECT_EQ(ScratchDir::read(dir.path("out.bed")), "chr1\t1\t3\tf1\nchr1\t7\t10\tf2\n");
+  EXPECT_NE(ScratchDir::read(dir.path("out.bed.unmapped")).find("chr1\t3\t6\tgone"),
+            std::string::npos);
+
+  // An annotation on other names: nothing changes anywhere, and the message names the file.
+  dir.write("bad.bed", "1\t1\t5\tf1\n");
+  arguments = edit("g.fa", "ins.fa", "0", "0", "out.fa");
+  arguments.insert(arguments.end(), {"-chain", "out.chain", "-ann", "bad.bed", "-lift", "out.bed"});
+  const std::vector<std::string> before = testing_support::names_in(dir.folder());
+  const std::string old_chain = ScratchDir::read(dir.path("out.chain"));
+  outcome = run_fasplice(dir, arguments);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("bad.bed"), std::string::npos) << outcome.err;
+  EXPECT_EQ(testing_support::names_in(dir.folder()), before);
+  EXPECT_EQ(ScratchDir::read(dir.path("out.fa")), ">chr1\nACGTTTTGTAC\n");
+  EXPECT_EQ(ScratchDir::read(dir.path("out.chain")), old_chain);
+
+  outcome = run_fasplice(dir, {"-in", "g.fa", "-is", "ins.fa", "-start", "0", "-end", "10", "-out",
+                               "whole.fa", "-chain", "whole.chain"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_FALSE(ScratchDir::exists(dir.path("whole.chain")));
+  EXPECT_NE(outcome.err.find("note: no chain written to 'whole.chain'"), std::string::npos)
+      << outcome.err;
+}
+
 }  // namespace
 }  // namespace fasplice
