@@ -51,8 +51,12 @@ class SequenceLinesTest : public ScratchDirTest {
       for (std::size_t begin = 0; begin < residues.size(); begin += block_residues) {
         const std::size_t count = std::min(block_residues, residues.size() - begin);
         const std::size_t column = begin % per_line;
-        lines.take(ResidueBlock{bytes.data() + begin / per_line * width + column, count,
-                                per_line - column, per_line, line_end.size()});
+        // The block's bytes up to its last residue, then a byte that must not be taken.
+        const std::size_t from = begin / per_line * width + column;
+        const std::size_t last =
+            (begin + count - 1) / per_line * width + (begin + count - 1) % per_line;
+        const std::string piece = bytes.substr(from, last + 1 - from) + "#";
+        lines.take(ResidueBlock{piece.data(), count, per_line - column, per_line, line_end.size()});
       }
       lines.finish();
       EXPECT_EQ(lines.residues(), before.size() + residues.size());
@@ -74,9 +78,11 @@ TEST_F(SequenceLinesTest, LaysOutEveryInputGeometryInLinesOf60) {
                        "-byte ends, joining after " + std::to_string(before) + ", blocks of " +
                        std::to_string(block));
           const std::string head = residues_of(before);
-          const std::string residues = residues_of(7321).substr(before);
-          ASSERT_EQ(write(head, residues, per_line, line_end, block),
-                    in_lines_of_60(head + residues));
+          for (std::size_t total : {7320, 7321}) {  // the last output line full or not
+            const std::string residues = residues_of(total + before).substr(before);
+            ASSERT_EQ(write(head, residues, per_line, line_end, block),
+                      in_lines_of_60(head + residues));
+          }
         }
       }
     }
