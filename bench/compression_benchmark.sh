@@ -6,14 +6,18 @@
 # multiples of bgzip at its default level, and peak RSS. Every output is checked once: it must
 # decompress (bgzip -d) to the input.
 #
-#   bash bench/compression_benchmark.sh [RESIDUES [ROUNDS [BUILD]]]
+#   bash bench/compression_benchmark.sh [--soft-masked] [RESIDUES [ROUNDS [BUILD]]]
 #
+# --soft-masked: about half of the residues in lower case and 2 % N, in runs of 100 to 5000
+# bytes, as in soft-masked genomes, which compress differently from upper-case A, C, G, T alone.
 # RESIDUES: default 1000000000; ROUNDS: default 3; BUILD: a configured build folder of this
 # project (default build/release), in which the fasplice_compress layer is built and the driver
 # bench/bgzf_compress.cc linked against it. Needs bgzip (tabix), /usr/bin/time, python3, and the
 # ISA-L and zlib headers (scripts/install-dependencies --benchmark).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+soft_masked=false
+[[ ${1:-} != --soft-masked ]] || { soft_masked=true; shift; }
 residues=${1:-1000000000}
 rounds=${2:-3}
 build=${3:-build/release}
@@ -29,6 +33,27 @@ c++ -O2 -std=c++20 -Wall -Wextra -I"$build/layers/fasplice_compress" -I"$build/l
   bench/bgzf_compress.cc "$build/libfasplice_compress.a" "$build/libfasplice_io.a" \
   -ldeflate -lisal -lz -pthread -o "$work/bgzf_compress"
 python3 -S bench/make_fasta.py make "$work/g.fa" --residues "$residues" --seed 1 --name chr
+if $soft_masked; then
+  python3 -S -c '
+import random, sys
+random.seed(7)
+source, sink = sys.stdin.buffer, sys.stdout.buffer
+sink.write(source.readline())  # the header stays
+to_n = bytes.maketrans(b"ACGTacgt", b"NNNNNNNN")
+left = kind = 0  # bytes left in the current run, and what the run does
+while chunk := source.read(1 << 20):
+    pieces, at = [], 0
+    while at < len(chunk):
+        if left == 0:
+            left, draw = random.randint(100, 5000), random.random()
+            kind = 0 if draw < 0.48 else 1 if draw < 0.98 else 2
+        piece = chunk[at:at + left]
+        pieces.append((piece, piece.lower(), piece.translate(to_n))[kind])
+        at, left = at + len(piece), left - len(piece)
+    sink.write(b"".join(pieces))
+' <"$work/g.fa" >"$work/masked.fa"
+  mv "$work/masked.fa" "$work/g.fa"
+fi
 
 # label|command; bgzip's default level comes first: the others are compared with it.
 # Every command writes $work/out.gz, which is removed before each run: no row pays for replacing
@@ -41,7 +66,7 @@ rows=(
 )
 compress=$work/bgzf_compress
 for level in 1 2 3 4 5 6; do rows+=("libdeflate $level|$compress libdeflate $level 1 $in $out"); done
-rows+=("libdeflate 4, 2 threads|$compress libdeflate 4 2 $in $out")
+rows+=("libdeflate 6, 2 threads|$compress libdeflate 6 2 $in $out")
 for level in 0 1 2 3; do rows+=("isal $level|$compress isal $level 1 $in $out"); done
 for level in 1 6; do rows+=("zlib $level|$compress zlib $level 1 $in $out"); done
 
@@ -66,7 +91,7 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
   printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 reference=${rows[0]%%|*}
 reference_seconds=$(median ${seconds[$reference]})
-printf '| %s | %s | %s | %s | %s | %s |\n' "compressor ($residues residues, $rounds rounds)" \
+printf '| %s | %s | %s | %s | %s | %s |\n' "compressor ($residues residues$($soft_masked && echo ", soft-masked"), $rounds rounds)" \
   "median s" "x bgzip time" "output bytes" "x bgzip size" "peak RSS MiB"
 printf '|---|---|---|---|---|---|\n'
 for row in "${rows[@]}"; do

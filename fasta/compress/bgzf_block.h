@@ -19,8 +19,8 @@ inline constexpr unsigned char kBgzfEndOfFileBlock[28] = {
 
 // Writes one BGZF block (a gzip member whose extra field holds the block size, with CRC-32 and
 // input size) holding the `size` bytes at `input`, at most kBgzfBlockInputBytes, to `output`,
-// which has room for kMaxBgzfBlockBytes. Returns the size of the block. Input that the deflater
-// cannot shrink into the block is stored uncompressed.
+// which has room for kMaxBgzfBlockBytes. Returns the size of the block. Input whose deflated form
+// does not fit into the block is stored uncompressed.
 std::size_t compress_bgzf_block(BlockDeflater& deflater, const char* input, std::size_t size,
                                 unsigned char* output);
 

@@ -10,7 +10,9 @@ namespace fasplice {
 // bench/compression_benchmark.sh against zlib and ISA-L).
 inline constexpr int kMinCompressionLevel = 0;  // stored blocks, no compression
 inline constexpr int kMaxCompressionLevel = 12;
-// As fast as `bgzip -@ 1` at its default level, with output of about the same size.
+// The lowest level whose output stays within 1.5 % of bgzip's default level on upper-case and on
+// soft-masked genomes alike (levels 3 to 5 are 4 to 7 % larger on soft-masked ones), at 0.3 to
+// 0.6 times bgzip's time.
 inline constexpr int kDefaultCompressionLevel = 6;
 
 // A deflater at `level` (kMinCompressionLevel to kMaxCompressionLevel). Throws Error for a level

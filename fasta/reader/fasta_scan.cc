@@ -61,8 +61,10 @@ class Scanner {
     }
     if (lines < 2) return 0;
     const std::size_t taken = lines * width;
-    if (count_byte(bytes, taken, '\n') != lines ||
-        count_byte(bytes, taken, '\r') != (line_end_bytes == 2 ? lines : 0)) {
+    const bool carriage_returns_fit = line_end_bytes == 2
+                                          ? count_byte(bytes, taken, '\r') == lines
+                                          : std::memchr(bytes, '\r', taken) == nullptr;
+    if (count_byte(bytes, taken, '\n') != lines || !carriage_returns_fit) {
       bulk_failed_ = true;  // read this record line by line from here on
       return 0;
     }
