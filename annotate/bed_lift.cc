@@ -48,6 +48,15 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> lift_interval(const Coord
   return std::nullopt;
 }
 
+// Columns 7 and 8 as thickStart and thickEnd, where they hold positions within the interval
+// (other BED-like files keep other values there).
+bool read_thick_part(const BedLine& line, std::uint64_t& start, std::uint64_t& end) {
+  return line.column_count > kThickEndColumn &&
+         parse_position(line.columns[kThickStartColumn], start) &&
+         parse_position(line.columns[kThickEndColumn], end) && line.start <= start &&
+         start <= end && end <= line.end;
+}
+
 }  // namespace
 
 BedLifter::BedLifter(const SpliceEdit& edit) : edit_(edit), map_(edit) {}
@@ -74,11 +83,7 @@ LiftOutcome BedLifter::lift(const BedLine& line, std::string_view original, std:
   }
   Range thick{};
   std::uint64_t thick_start = 0, thick_end = 0;
-  const bool has_thick = line.column_count > kThickEndColumn &&
-                         parse_position(line.columns[kThickStartColumn], thick_start) &&
-                         parse_position(line.columns[kThickEndColumn], thick_end) &&
-                         line.start <= thick_start && thick_start <= thick_end &&
-                         thick_end <= line.end;
+  const bool has_thick = read_thick_part(line, thick_start, thick_end);
   if (has_thick) {
     // A thick part that the edit removes becomes empty, at the interval's start.
     auto lifted = lift_interval(map_, thick_start, thick_end);
@@ -93,11 +98,7 @@ LiftOutcome BedLifter::lift(const BedLine& line, std::string_view original, std:
 void BedLifter::place_added(const BedLine& line, std::string_view ending, OutputBuffer& out) const {
   const std::uint64_t at = edit_.cut_start;
   std::uint64_t thick_start = 0, thick_end = 0;
-  const bool has_thick = line.column_count > kThickEndColumn &&
-                         parse_position(line.columns[kThickStartColumn], thick_start) &&
-                         parse_position(line.columns[kThickEndColumn], thick_end) &&
-                         line.start <= thick_start && thick_start <= thick_end &&
-                         thick_end <= line.end;
+  const bool has_thick = read_thick_part(line, thick_start, thick_end);
   write(line, edit_.record_name, {at + line.start, at + line.end}, has_thick,
         {at + thick_start, at + thick_end}, false, ending, out);
 }
