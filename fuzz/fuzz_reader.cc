@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -51,8 +52,16 @@ namespace {
   std::abort();
 }
 
-void require(bool holds, const std::string& what) {
-  if (!holds) fail(what);
+// The message is built only when the property fails: building it for every check took a third
+// of the time of a run.
+template <typename Message>
+void require(bool holds, Message&& what) {
+  if (holds) return;
+  if constexpr (std::is_invocable_v<Message>) {
+    fail(what());
+  } else {
+    fail(std::string(what));
+  }
 }
 
 // Bytes as a C string literal, for messages.
@@ -226,7 +235,8 @@ std::optional<IndexedFasta> open_as_model_says(std::unique_ptr<ByteSource> sourc
   } catch (const LayoutMismatchError& error) {
     fail(std::string("open threw a layout mismatch: ") + error.what());
   } catch (const Error& error) {
-    require(model.refused, std::string("a FASTA file was refused: ") + error.what());
+    require(model.refused,
+            [&] { return std::string("a FASTA file was refused: ") + error.what(); });
     return std::nullopt;
   }
 }
@@ -298,27 +308,33 @@ void read_every_record(IndexedFasta& fasta, std::uint8_t seed) {
 
 // With the layout confirmed, every answer is the model's and no fetch throws.
 void require_model_answers(IndexedFasta& fasta, const ModelFile& model, std::uint8_t seed) {
-  require(fasta.record_count() == model.records.size(),
-          "record count " + std::to_string(fasta.record_count()) + ", model " +
-              std::to_string(model.records.size()));
+  require(fasta.record_count() == model.records.size(), [&] {
+    return "record count " + std::to_string(fasta.record_count()) + ", model " +
+           std::to_string(model.records.size());
+  });
   for (std::size_t i = 0; i < model.records.size(); ++i) {
     const ModelRecord& expected = model.records[i];
     const std::string where = "record " + std::to_string(i);
-    require(fasta.record(i).header_text == expected.header_text,
-            where + " header " + shown(fasta.record(i).header_text) + ", model " +
-                shown(expected.header_text));
-    require(fasta.residue_count(i) == expected.residues.size(),
-            where + " residue count " + std::to_string(fasta.residue_count(i)) + ", model " +
-                std::to_string(expected.residues.size()));
-    for (auto [begin, end] : ranges_for(expected.residues.size(), seed, i)) {
-      const std::string range = " [" + std::to_string(begin) + ", " + std::to_string(end) + ")";
+    require(fasta.record(i).header_text == expected.header_text, [&] {
+      return where + " header " + shown(fasta.record(i).header_text) + ", model " +
+             shown(expected.header_text);
+    });
+    require(fasta.residue_count(i) == expected.residues.size(), [&] {
+      return where + " residue count " + std::to_string(fasta.residue_count(i)) + ", model " +
+             std::to_string(expected.residues.size());
+    });
+    for (const auto& fetched : ranges_for(expected.residues.size(), seed, i)) {
+      const std::uint64_t begin = fetched.first;
+      const std::uint64_t end = fetched.second;
+      auto range = [&] { return " [" + std::to_string(begin) + ", " + std::to_string(end) + ")"; };
       try {
         std::string got = fasta.residues(i, begin, end);
         std::string want = expected_range(expected.residues, begin, end);
-        require(got == want, where + range + " gave " + shown(got) + ", model " + shown(want));
+        require(got == want,
+                [&] { return where + range() + " gave " + shown(got) + ", model " + shown(want); });
         fasta.check_residues(i, begin, end);
       } catch (const LayoutMismatchError& error) {
-        fail(where + range + " threw after the layout was confirmed: " + error.what());
+        fail(where + range() + " threw after the layout was confirmed: " + error.what());
       }
     }
   }
@@ -357,7 +373,7 @@ bool splice_as_the_program_does(IndexedFasta& fasta, const ModelFile& model, con
   } catch (const LayoutMismatchError& error) {
     fail(std::string("the run threw a layout mismatch twice: ") + error.what());
   } catch (const Error& error) {
-    require(!splice_possible, std::string("the run failed: ") + error.what());
+    require(!splice_possible, [&] { return std::string("the run failed: ") + error.what(); });
     return false;
   }
   require(splice_possible, "spliced a file that holds no record");
@@ -365,8 +381,10 @@ bool splice_as_the_program_does(IndexedFasta& fasta, const ModelFile& model, con
       model.records[0].residues, insert_model.records[0].residues, input.start, input.end);
   const std::string want = model_output(model, merged);
   const std::string got = read_file_if_any(paths.output).value_or("(none)");
-  require(got == want, "splice " + std::to_string(input.start) + " " + std::to_string(input.end) +
-                           " wrote " + shown(got) + ", model " + shown(want));
+  require(got == want, [&] {
+    return "splice " + std::to_string(input.start) + " " + std::to_string(input.end) + " wrote " +
+           shown(got) + ", model " + shown(want);
+  });
   return true;
 }
 
@@ -417,8 +435,10 @@ void check(const Input& input) {
 
   if (!index) {
     const std::optional<std::string> want = indexable ? model.index_text : std::nullopt;
-    require(kept == want, "index written " + (kept ? shown(*kept) : "none") + ", model " +
-                              (want ? shown(*want) : "none"));
+    require(kept == want, [&] {
+      return "index written " + (kept ? shown(*kept) : "none") + ", model " +
+             (want ? shown(*want) : "none");
+    });
     if (!kept) return;  // a second reading would scan as the first did
   }
 
