@@ -57,18 +57,45 @@ inline std::size_t count_invisible(const char* bytes, std::size_t size) {
       [](char byte) { return static_cast<unsigned char>(byte - 0x21) > 0x7E - 0x21; });
 }
 
-// Number of bytes equal to `wanted`.
-inline std::size_t count_byte(const char* bytes, std::size_t size, char wanted) {
-  return count_matching(
-      bytes, size,
-      [wanted](auto block) {
+struct LineEndCounts {
+  std::size_t line_feeds = 0;
+  std::size_t carriage_returns = 0;
+};
+
+// Line feeds and carriage returns, counted in one pass: checking a block's line ends reads every
+// byte once instead of once per kind.
+inline LineEndCounts count_line_ends(const char* bytes, std::size_t size) {
+  LineEndCounts counts;
 #ifdef __SSE2__
-        return _mm_cmpeq_epi8(block, _mm_set1_epi8(wanted));
-#else
-        return block;
+  constexpr std::size_t kLane = 16;
+  constexpr std::size_t kStepsBeforeOverflow = 255;
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  const __m128i carriage_return = _mm_set1_epi8('\r');
+  auto lane_total = [](__m128i lanes) {
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    return static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  };
+  while (size >= kLane) {
+    const std::size_t steps = std::min(size / kLane, kStepsBeforeOverflow);
+    __m128i line_feeds = _mm_setzero_si128();
+    __m128i carriage_returns = _mm_setzero_si128();
+    for (std::size_t step = 0; step < steps; ++step) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+      line_feeds = _mm_sub_epi8(line_feeds, _mm_cmpeq_epi8(block, line_feed));
+      carriage_returns = _mm_sub_epi8(carriage_returns, _mm_cmpeq_epi8(block, carriage_return));
+      bytes += kLane;
+    }
+    counts.line_feeds += lane_total(line_feeds);
+    counts.carriage_returns += lane_total(carriage_returns);
+    size -= steps * kLane;
+  }
 #endif
-      },
-      [wanted](char byte) { return byte == wanted; });
+  for (std::size_t i = 0; i < size; ++i) {
+    counts.line_feeds += bytes[i] == '\n';
+    counts.carriage_returns += bytes[i] == '\r';
+  }
+  return counts;
 }
 
 }  // namespace fasplice

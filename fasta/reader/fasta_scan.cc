@@ -61,10 +61,9 @@ class Scanner {
     }
     if (lines < 2) return 0;
     const std::size_t taken = lines * width;
-    const bool carriage_returns_fit = line_end_bytes == 2
-                                          ? count_byte(bytes, taken, '\r') == lines
-                                          : std::memchr(bytes, '\r', taken) == nullptr;
-    if (count_byte(bytes, taken, '\n') != lines || !carriage_returns_fit) {
+    const LineEndCounts counts = count_line_ends(bytes, taken);
+    if (counts.line_feeds != lines ||
+        counts.carriage_returns != (line_end_bytes == 2 ? lines : 0)) {
       bulk_failed_ = true;  // read this record line by line from here on
       return 0;
     }

@@ -68,9 +68,11 @@ class RegularRecordReader {
       fits = bytes[next_line - 1] == '\n' && (line_end_bytes_ == 1 || bytes[at] == '\r') &&
              (next_line == size || bytes[next_line] != '>');
     }
-    fits = fits && count_byte(bytes, size, '\n') == line_ends &&
-           (line_end_bytes_ == 1 ? std::memchr(bytes, '\r', size) == nullptr
-                                 : count_byte(bytes, size, '\r') == line_ends);
+    if (fits) {
+      const LineEndCounts counts = count_line_ends(bytes, size);
+      fits = counts.line_feeds == line_ends &&
+             counts.carriage_returns == (line_end_bytes_ == 2 ? line_ends : 0);
+    }
     if (!fits) throw LayoutMismatchError(source_.path());
   }
 
