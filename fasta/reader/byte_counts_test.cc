@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace fasplice {
 namespace {
@@ -29,10 +30,15 @@ TEST(ByteCountsTest, AgreeWithCountingOneByteAtATime) {
       carriage_returns += byte == '\r';
       invisible += byte < 0x21 || byte > 0x7e;
     }
-    const LineEndCounts counts = count_line_ends(bytes.data(), bytes.size());
-    EXPECT_EQ(counts.line_feeds, line_feeds) << "size " << size;
-    EXPECT_EQ(counts.carriage_returns, carriage_returns) << "size " << size;
+    for (const auto& [name, counts] :
+         {std::pair{"widest", count_line_ends(bytes.data(), bytes.size())},
+          std::pair{"narrow", byte_counts::count_line_ends_narrow(bytes.data(), bytes.size())}}) {
+      EXPECT_EQ(counts.line_feeds, line_feeds) << name << ", size " << size;
+      EXPECT_EQ(counts.carriage_returns, carriage_returns) << name << ", size " << size;
+    }
     EXPECT_EQ(count_invisible(bytes.data(), bytes.size()), invisible) << "size " << size;
+    EXPECT_EQ(byte_counts::count_invisible_narrow(bytes.data(), bytes.size()), invisible)
+        << "size " << size;
   }
 }
 
@@ -40,7 +46,11 @@ TEST(ByteCountsTest, AgreeWithCountingOneByteAtATime) {
 TEST(ByteCountsTest, CountsBytesThatAllMatch) {
   const std::string line_feeds(255 * 16 * 2 + 5, '\n');
   EXPECT_EQ(count_line_ends(line_feeds.data(), line_feeds.size()).line_feeds, line_feeds.size());
+  EXPECT_EQ(byte_counts::count_line_ends_narrow(line_feeds.data(), line_feeds.size()).line_feeds,
+            line_feeds.size());
   EXPECT_EQ(count_invisible(line_feeds.data(), line_feeds.size()), line_feeds.size());
+  EXPECT_EQ(byte_counts::count_invisible_narrow(line_feeds.data(), line_feeds.size()),
+            line_feeds.size());
   const std::string carriage_returns(255 * 16 + 16, '\r');
   EXPECT_EQ(count_line_ends(carriage_returns.data(), carriage_returns.size()).carriage_returns,
             carriage_returns.size());

@@ -27,6 +27,19 @@ void SequenceLines::take(const ResidueBlock& block) {
       line = std::min<std::uint64_t>(left, kResiduesPerLine);
       continue;
     }
+    if (lines_as_ours && column_ != 0 && line == kResiduesPerLine && left >= 2 * kResiduesPerLine) {
+      // Complete the open line, then join the rest of each input line to the start of the next.
+      const std::uint64_t to_complete = kResiduesPerLine - column_;
+      put(bytes, to_complete);
+      bytes += to_complete;
+      left -= to_complete;
+      const std::uint64_t joined = join_shifted_lines(bytes, left / kResiduesPerLine,
+                                                     kResiduesPerLine - to_complete);
+      bytes += joined * (kResiduesPerLine + 1);
+      left -= joined * kResiduesPerLine;
+      line = std::min(left, kResiduesPerLine - to_complete);
+      continue;
+    }
     put(bytes, line);
     bytes += line;
     left -= line;
@@ -35,6 +48,28 @@ void SequenceLines::take(const ResidueBlock& block) {
       line = std::min(left, block.residues_per_line);
     }
   }
+}
+
+std::uint64_t SequenceLines::join_shifted_lines(const char* bytes, std::uint64_t lines,
+                                               std::uint64_t head) {
+  constexpr std::uint64_t kLineBytes = kResiduesPerLine + 1;
+  const std::uint64_t tail = kResiduesPerLine - head;
+  const std::uint64_t most_at_once = OutputBuffer::kBytes / kLineBytes;
+  for (std::uint64_t done = 0; done < lines;) {
+    const std::uint64_t batch = std::min(lines - done, most_at_once);
+    char* out = output_.room_for(batch * kLineBytes);
+    const char* in = bytes + done * kLineBytes;
+    if (count_invisible_) invisible_residues_ += count_invisible(in, batch * kLineBytes) - batch;
+    for (std::uint64_t i = 0; i < batch; ++i, in += kLineBytes, out += kLineBytes) {
+      std::memcpy(out, in, head);
+      std::memcpy(out + head, in + head + 1, tail);
+      out[kResiduesPerLine] = '\n';
+    }
+    output_.added(batch * kLineBytes);
+    done += batch;
+  }
+  residues_ += lines * kResiduesPerLine;
+  return lines;
 }
 
 void SequenceLines::put(const char* residues, std::uint64_t count) {

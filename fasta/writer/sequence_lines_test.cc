@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ using testing_support::ScratchDirTest;
 
 std::string residues_of(std::size_t count) {
   std::string residues(count, ' ');
-  for (std::size_t i = 0; i < count; ++i) residues[i] = "ACGTN"[(i * 7 + i / 13) % 5];
+  // Some residues outside visible ASCII, which the output's index must know of.
+  for (std::size_t i = 0; i < count; ++i) residues[i] = "ACGTN\x01"[(i * 7 + i / 13) % 6];
   return residues;
 }
 
@@ -43,7 +45,7 @@ class SequenceLinesTest : public ScratchDirTest {
     ReplacingFile file = ReplacingFile::create(path("out"));
     {
       OutputBuffer output(file);
-      SequenceLines lines(output, false);
+      SequenceLines lines(output, true);
       if (!before.empty()) {
         lines.take(ResidueBlock{before.data(), before.size(), before.size(), 0, 0});
       }
@@ -60,6 +62,9 @@ class SequenceLinesTest : public ScratchDirTest {
       }
       lines.finish();
       EXPECT_EQ(lines.residues(), before.size() + residues.size());
+      EXPECT_EQ(lines.invisible_residues(),
+                std::count(before.begin(), before.end(), '\x01') +
+                    std::count(residues.begin(), residues.end(), '\x01'));
       output.flush();
     }
     file.commit();
@@ -72,7 +77,7 @@ class SequenceLinesTest : public ScratchDirTest {
 TEST_F(SequenceLinesTest, LaysOutEveryInputGeometryInLinesOf60) {
   for (std::size_t per_line : {1, 7, 59, 60, 61, 80, 1000}) {
     for (const std::string line_end : {"\n", "\r\n"}) {
-      for (std::size_t before : {0, 1, 59, 60, 61}) {
+      for (std::size_t before : {0, 1, 23, 59, 60, 61}) {
         for (std::size_t block : {1, 60, 61, 997, 100000}) {
           SCOPED_TRACE(std::to_string(per_line) + " a line, " + std::to_string(line_end.size()) +
                        "-byte ends, joining after " + std::to_string(before) + ", blocks of " +
