@@ -8,14 +8,50 @@
 
 namespace fasplice {
 
+namespace {
+
+// Output bytes asked for at a time where lines are regrouped, and the margin kept at their end
+// for the widest copy.
+constexpr std::size_t kChunkBytes = std::size_t{64} << 10;
+constexpr std::size_t kWidestCopy = 64;
+
+// Copies `count` (at most kWidestCopy) bytes; copies kWidestCopy where `from` can read that far,
+// which compiles to a few vector moves instead of a call.
+inline void copy_piece(char* to, const char* from, std::size_t count, const char* from_end) {
+  if (from_end - from >= static_cast<std::ptrdiff_t>(kWidestCopy)) {
+    std::memcpy(to, from, kWidestCopy);
+  } else {
+    std::memcpy(to, from, count);
+  }
+}
+
+// Bytes from the block's start to the end of its last residue.
+std::uint64_t span_of(const ResidueBlock& block) {
+  if (block.residues <= block.first_line_residues) return block.residues;
+  const std::uint64_t after_first = block.residues - block.first_line_residues - 1;
+  return block.first_line_residues + block.line_end_bytes +
+         after_first / block.residues_per_line * (block.residues_per_line + block.line_end_bytes) +
+         after_first % block.residues_per_line + 1;
+}
+
+}  // namespace
+
 void SequenceLines::take(const ResidueBlock& block) {
+  if (block.residues_per_line == 0) {  // one run, no line end inside
+    put(block.bytes, block.residues);
+    return;
+  }
   const char* bytes = block.bytes;
+  const char* const bytes_end = block.bytes + span_of(block);
+  const std::uint64_t line_end_bytes = block.line_end_bytes;
   std::uint64_t left = block.residues;
-  std::uint64_t line = std::min(left, block.first_line_residues);
-  const bool lines_as_ours =
-      block.residues_per_line == kResiduesPerLine && block.line_end_bytes == 1;
+  std::uint64_t line = std::min(left, block.first_line_residues);  // before the next line end
+  const bool lines_as_ours = block.residues_per_line == kResiduesPerLine && line_end_bytes == 1;
+  auto in_column = [&] {
+    return lines_as_ours && column_ == 0 && line == kResiduesPerLine && left > kResiduesPerLine;
+  };
   while (left > 0) {
-    if (lines_as_ours && column_ == 0 && line == kResiduesPerLine && left > kResiduesPerLine) {
+    if (in_column()) {
       // Whole lines, each followed by its line feed in the block.
       const std::uint64_t lines = (left - 1) / kResiduesPerLine;
       const std::uint64_t size = lines * (kResiduesPerLine + 1);
@@ -27,49 +63,38 @@ void SequenceLines::take(const ResidueBlock& block) {
       line = std::min<std::uint64_t>(left, kResiduesPerLine);
       continue;
     }
-    if (lines_as_ours && column_ != 0 && line == kResiduesPerLine && left >= 2 * kResiduesPerLine) {
-      // Complete the open line, then join the rest of each input line to the start of the next.
-      const std::uint64_t to_complete = kResiduesPerLine - column_;
-      put(bytes, to_complete);
-      bytes += to_complete;
-      left -= to_complete;
-      const std::uint64_t joined = join_shifted_lines(bytes, left / kResiduesPerLine,
-                                                     kResiduesPerLine - to_complete);
-      bytes += joined * (kResiduesPerLine + 1);
-      left -= joined * kResiduesPerLine;
-      line = std::min(left, kResiduesPerLine - to_complete);
-      continue;
+    // Regroup into lines of kResiduesPerLine, a chunk of output at a time.
+    char* const out = output_.room_for(kChunkBytes);
+    char* const out_stop = out + kChunkBytes - kWidestCopy - kResiduesPerLine - 1;
+    char* cursor = out;
+    const char* const chunk_start = bytes;
+    std::uint64_t line_ends_passed = 0;
+    const std::uint64_t left_before = left;
+    while (left > 0 && cursor < out_stop && !in_column()) {
+      const std::uint64_t piece = std::min(line, kResiduesPerLine - column_);
+      copy_piece(cursor, bytes, piece, bytes_end);
+      cursor += piece;
+      bytes += piece;
+      line -= piece;
+      left -= piece;
+      column_ += piece;
+      if (column_ == kResiduesPerLine) {
+        *cursor++ = '\n';
+        column_ = 0;
+      }
+      if (line == 0 && left > 0) {
+        bytes += line_end_bytes;
+        line = std::min(left, block.residues_per_line);
+        ++line_ends_passed;
+      }
     }
-    put(bytes, line);
-    bytes += line;
-    left -= line;
-    if (left > 0) {
-      bytes += block.line_end_bytes;
-      line = std::min(left, block.residues_per_line);
+    output_.added(cursor - out);
+    residues_ += left_before - left;
+    if (count_invisible_) {
+      invisible_residues_ +=
+          count_invisible(chunk_start, bytes - chunk_start) - line_ends_passed * line_end_bytes;
     }
   }
-}
-
-std::uint64_t SequenceLines::join_shifted_lines(const char* bytes, std::uint64_t lines,
-                                               std::uint64_t head) {
-  constexpr std::uint64_t kLineBytes = kResiduesPerLine + 1;
-  const std::uint64_t tail = kResiduesPerLine - head;
-  const std::uint64_t most_at_once = OutputBuffer::kBytes / kLineBytes;
-  for (std::uint64_t done = 0; done < lines;) {
-    const std::uint64_t batch = std::min(lines - done, most_at_once);
-    char* out = output_.room_for(batch * kLineBytes);
-    const char* in = bytes + done * kLineBytes;
-    if (count_invisible_) invisible_residues_ += count_invisible(in, batch * kLineBytes) - batch;
-    for (std::uint64_t i = 0; i < batch; ++i, in += kLineBytes, out += kLineBytes) {
-      std::memcpy(out, in, head);
-      std::memcpy(out + head, in + head + 1, tail);
-      out[kResiduesPerLine] = '\n';
-    }
-    output_.added(batch * kLineBytes);
-    done += batch;
-  }
-  residues_ += lines * kResiduesPerLine;
-  return lines;
 }
 
 void SequenceLines::put(const char* residues, std::uint64_t count) {

@@ -26,10 +26,6 @@ class SequenceLines : public ResidueSink {
 
  private:
   void put(const char* residues, std::uint64_t count);
-  // Writes `lines` whole output lines from input lines of kResiduesPerLine plus a line feed, where
-  // `bytes` starts `head` residues before an input line feed (0 < head < kResiduesPerLine): each
-  // output line is those residues, then the start of the next input line. Returns `lines`.
-  std::uint64_t join_shifted_lines(const char* bytes, std::uint64_t lines, std::uint64_t head);
   // `residues` fit in the open line.
   void append_to_line(std::string_view residues);
 
