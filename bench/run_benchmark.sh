@@ -30,6 +30,9 @@ beside `cat FILE > OUT` of its own input (rows interleaved: every round runs eac
                         seconds per output byte relative to the first case
   1 record, CRLF        the first input with CRLF line ends
   1 record, BGZF        the first input compressed once with bgzip, beside `bgzip -d -c`
+  1 record, BGZF out    the first case written as BGZF (an output name ending in .gz), beside
+                        the plain run followed by `bgzip -@ 1` on its output; slow (compression
+                        of a gigabase takes minutes), so it runs --bgzf-out-reps times (default 1)
 
 fasplice runs with the index absent (it builds it) and present in each case; bcftools consensus
 (a one-line VCF) runs in the one-record cases that it reads, and each fasplice row there gets
@@ -44,6 +47,8 @@ options:
   --work DIR       work folder (default: a new folder under ${TMPDIR:-/tmp}, removed at the end;
                    in a folder given here only the generated data and outputs are removed)
   --removed N      residues replaced by the insert (default 1000, at most SIZE/100)
+  --bgzf-out-reps N  timed runs of each row of the BGZF output case (default 1, at most REPS;
+                   0 leaves the case out)
   --tiny           small run for CI: size 200000, 2 runs each (unless given)
   --no-peers       skip samtools, seqkit and bcftools
   --tsv FILE       write the table as TSV there (default: results.tsv in the work folder)
@@ -65,11 +70,11 @@ die() { echo "run_benchmark.sh: $*" >&2; exit 2; }
 
 size=1000000000 insert_size=10000 reps=5 removed=1000 work="" tiny=0 peers=1 keep=0
 tsv="" chart="" fasplice="${FASPLICE:-$repo/build/release/fasplice}"
-size_given=0 reps_given=0 removed_given=0
+size_given=0 reps_given=0 removed_given=0 gzout_reps=1
 positional=()
 while (($#)); do
   case $1 in
-    --size | --insert | --reps | --work | --removed | --tsv | --chart | --fasplice)
+    --size | --insert | --reps | --work | --removed | --tsv | --chart | --fasplice | --bgzf-out-reps)
       (($# >= 2)) || die "$1 needs a value"
       case $1 in
         --size) size=$2 size_given=1 ;;
@@ -80,6 +85,7 @@ while (($#)); do
         --tsv) tsv=$2 ;;
         --chart) chart=$2 ;;
         --fasplice) fasplice=$2 ;;
+        --bgzf-out-reps) gzout_reps=$2 ;;
       esac
       shift 2 ;;
     --tiny) tiny=1; shift ;;
@@ -100,10 +106,12 @@ if ((tiny)); then
   ((size_given)) || size=200000
   ((reps_given)) || reps=2
 fi
-for pair in "size:$size" "insert:$insert_size" "reps:$reps" "removed:$removed"; do
+for pair in "size:$size" "insert:$insert_size" "reps:$reps" "removed:$removed" \
+  "bgzf-out-reps:$gzout_reps"; do
   [[ ${pair#*:} =~ ^[0-9]+$ ]] || die "--${pair%%:*} takes a whole number, not '${pair#*:}'"
 done
 size=$((10#$size)) insert_size=$((10#$insert_size)) reps=$((10#$reps)) removed=$((10#$removed))
+gzout_reps=$((10#$gzout_reps))
 ((size >= 100)) || die "--size must be at least 100"
 ((insert_size >= 1)) || die "--insert must be at least 1"
 ((reps >= 1)) || die "--reps must be at least 1"
@@ -241,6 +249,18 @@ if [[ -n $bgzf ]]; then
   add_case bgzf "1 record, BGZF" "$bgzf" "$one" "$ins" "$s" "$e" warm \
     "the first input compressed with bgzip"
 fi
+if ((gzout_reps > 0)) && have bgzip; then
+  add_case gzout "1 record, BGZF out" "$one" "$one" "$ins" "$s" "$e" warm \
+    "the first case with a BGZF output; $gzout_reps run(s) of each row"
+elif ((gzout_reps > 0)); then
+  notes+=("the BGZF output case: bgzip is not installed (apt-get install -y tabix)")
+fi
+output_of() { # row id -> its output file: BGZF by its name in the BGZF output case
+  local out
+  out="$outs/$(slug_of "$1").fa"
+  [[ ${r_case[$1]} != gzout ]] || out+=.gz
+  echo "$out"
+}
 index_files_of() { # case -> the index files of its input
   echo "${c_input[$1]}.fai"
   [[ $1 != bgzf ]] || echo "${c_input[$1]}.gzi"
@@ -361,6 +381,13 @@ for c in wrap w80 cold many crlf; do
   add_fasplice_rows "$c"
   add_bcftools_row "$c"
 done
+if [[ -n ${c_input[gzout]:-} ]]; then
+  add_cat_row gzout
+  add_row gzout "fasplice, BGZF output" fasplice index "$fasplice_code"
+  add_row gzout "fasplice, plain output, then bgzip -@ 1" fasplice index \
+    '"$FASPLICE" -in "$IN" -is "$INS" -start "$S" -end "$E" -out "$OUT.plain" &&
+     bgzip -@ 1 -c "$OUT.plain" > "$OUT" && rm "$OUT.plain"'
+fi
 if [[ -n $bgzf ]]; then
   add_cat_row bgzf
   add_row bgzf "bgzip -d -c" copy new 'bgzip -d -c "$IN" > "$OUT"'
@@ -383,7 +410,13 @@ check_output() { # row id, output file
       fail "MISMATCH: $where: the output differs from $(basename "${r_same[$id]}")"
     return
   fi
+  if [[ $out == *.gz ]]; then
+    local plain="$outs/decompressed.fa"
+    bgzip -d -c "$out" >"$plain" || { fail "$where: cannot decompress $out"; return; }
+    out=$plain
+  fi
   digests=$(generate_py digest "$out") || { fail "$where: cannot read $out"; return; }
+  rm -f "$outs/decompressed.fa"
   want=${expected[$c]}
   records=$(grep -c . <<<"$digests" || true)
   if [[ ${r_kind[$id]} == fasplice ]]; then
@@ -451,7 +484,7 @@ slug_of() { printf '%s' "$1" | tr -c 'A-Za-z0-9' '_'; }
 run_once() { # row id, run number
   local id=$1 n=$2 c=${r_case[$1]} input out log tfile clock file
   input=${c_input[$c]}
-  out="$outs/$(slug_of "$id").fa" log="$logs/$(slug_of "$id").$n.log"
+  out=$(output_of "$id") log="$logs/$(slug_of "$id").$n.log"
   tfile="$logs/$(slug_of "$id").$n.time" clock="$logs/$(slug_of "$id").$n.clock"
   case ${r_prep[$id]} in
     noindex)
@@ -505,6 +538,7 @@ for ((n = 1; n <= reps; n++)); do
   t=$(now)
   for id in "${rows[@]}"; do
     [[ -z ${dead[$id]:-} ]] || continue
+    [[ ${r_case[$id]} != gzout ]] || ((n <= gzout_reps)) || continue
     if run_once "$id" "$n"; then
       times[$id]+="$run_time "
       rss[$id]+="$run_rss "
@@ -516,7 +550,7 @@ for ((n = 1; n <= reps; n++)); do
   echo "round $n of $reps done in $(since "$t") s"
 done
 echo "all runs done in $(since "$t_runs") s"
-for id in "${rows[@]}"; do rm -f "$outs/$(slug_of "$id").fa"; done
+for id in "${rows[@]}"; do rm -f "$(output_of "$id")"; done
 
 # ---------------------------------------------------------------------------------------------
 # Table.
@@ -556,6 +590,10 @@ for id in "${rows[@]}"; do
     if [[ $c == bgzf ]]; then
       x_bgzip=$(ratio "${median[$id]}" "${median[$c|bgzip -d -c]:-}")
       [[ $x_bgzip == NaN ]] || compared+=("$x_bgzip x bgzip -d")
+    fi
+    if [[ $c == gzout && $label == "fasplice, BGZF output" ]]; then
+      x_plain=$(ratio "${median[$id]}" "${median[$c|fasplice, plain output, then bgzip -@ 1]:-}")
+      [[ $x_plain == NaN ]] || compared+=("$x_plain x plain output then bgzip -@ 1")
     fi
     if [[ $c == many && -n ${median[col|$label]:-} ]]; then
       per_byte=$(awk -v t="${median[$id]}" -v b="${out_bytes[$id]}" \
