@@ -144,6 +144,20 @@ void write_all(int fd, const char* data, std::size_t size, const std::string& pa
   }
 }
 
+void pwrite_all(int fd, const char* data, std::size_t size, std::uint64_t offset,
+                const std::string& path) {
+  while (size > 0) {
+    ssize_t put = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      throw_system_error("cannot write '" + path + "'", errno);
+    }
+    data += put;
+    offset += static_cast<std::uint64_t>(put);
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
 std::uint64_t file_size(int fd, const std::string& path) {
   struct stat info;
   if (::fstat(fd, &info) != 0) throw_system_error("cannot stat '" + path + "'", errno);

@@ -50,6 +50,10 @@ std::size_t pread_full(int fd, char* buffer, std::size_t size, std::uint64_t off
 // Writes all `size` bytes, retrying short writes and EINTR. Throws Error naming `path`.
 void write_all(int fd, const char* data, std::size_t size, const std::string& path);
 
+// Writes all `size` bytes at `offset`, retrying short writes and EINTR. Throws Error naming `path`.
+void pwrite_all(int fd, const char* data, std::size_t size, std::uint64_t offset,
+                const std::string& path);
+
 // Size of the open file in bytes.
 std::uint64_t file_size(int fd, const std::string& path);
 

@@ -1,26 +1,36 @@
 #include "fasta/writer/fasta_writer.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "fasta/compress/bgzf_writer.h"
+#include "fasta/io/error.h"
 #include "fasta/io/file_range_copy.h"
+#include "fasta/io/posix_io.h"
 #include "fasta/io/replacing_file.h"
 #include "fasta/writer/output_buffer.h"
 #include "fasta/writer/sequence_lines.h"
+#include "fasta/writer/split_every_60.h"
 
 namespace fasplice {
 namespace {
 
-void append_header_line(OutputBuffer& output, std::string_view header_text) {
-  output.append(">");
-  std::size_t start = 0;
-  for (std::size_t cr = header_text.find('\r'); cr != std::string_view::npos;
-       cr = header_text.find('\r', start)) {
-    output.append(header_text.substr(start, cr - start));
-    start = cr + 1;
+std::string header_line(std::string_view header_text) {
+  std::string line = ">";
+  line.reserve(header_text.size() + 2);
+  for (char c : header_text) {
+    if (c != '\r') line += c;
   }
-  output.append(header_text.substr(start));
-  output.append("\n");
+  line += '\n';
+  return line;
+}
+
+// Bytes of a record's sequence lines: the residues, a line feed after each full line and after
+// the last, or one empty line.
+std::uint64_t block_bytes_for(std::uint64_t residues) {
+  if (residues == 0) return 1;
+  return residues + (residues + kResiduesPerLine - 1) / kResiduesPerLine;
 }
 
 }  // namespace
@@ -37,18 +47,45 @@ OutputEncoding encoding_for(const std::string& output_path, unsigned threads) {
 WrittenSequence write_records(const std::string& output_path,
                               const std::vector<std::string>& header_texts,
                               const SequenceStreamer& stream_sequence, bool count_invisible,
-                              const OutputEncoding& encoding) {
+                              const OutputEncoding& encoding,
+                              std::optional<std::uint64_t> sequence_residues) {
   ReplacingFile file = ReplacingFile::create(output_path);
   std::optional<BgzfWriter> compressor;
   if (encoding.bgzf) compressor.emplace(file, encoding.level, encoding.threads);
   OutputBuffer output(file, compressor ? &*compressor : nullptr);
-  // Later records copy the first one's lines where the file holds them as written.
+  // Later records take the first one's lines from the file where it holds them as written.
   const int own_file = compressor ? -1 : file.temporary_file_descriptor();
+  std::vector<std::string> headers;
+  headers.reserve(header_texts.size());
+  for (const std::string& text : header_texts) headers.push_back(header_line(text));
+
+  // With the sequence's length known, every later record's place is known too: its header goes
+  // there now and its lines as the first record's pass.
+  const bool mirrored = own_file >= 0 && headers.size() > 1 && sequence_residues.has_value();
+  const std::uint64_t expected_block_bytes = mirrored ? block_bytes_for(*sequence_residues) : 0;
+  std::uint64_t end_of_file = 0;
+  if (mirrored) {
+    std::vector<std::uint64_t> blocks;
+    std::uint64_t at = headers[0].size() + expected_block_bytes;
+    for (std::size_t i = 1; i < headers.size(); ++i) {
+      pwrite_all(own_file, headers[i].data(), headers[i].size(), at, output_path);
+      at += headers[i].size();
+      blocks.push_back(at);
+      at += expected_block_bytes;
+    }
+    end_of_file = at;
+    output.mirror(own_file, headers[0].size(), expected_block_bytes, std::move(blocks));
+  }
+
   WrittenSequence written;
   std::uint64_t first_block_offset = 0;
   std::uint64_t block_bytes = 0;
-  for (std::size_t i = 0; i < header_texts.size(); ++i) {
-    append_header_line(output, header_texts[i]);
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    if (i > 0 && mirrored) {
+      output.count_written_elsewhere(end_of_file - output.bytes_given());
+      break;
+    }
+    output.append(headers[i]);
     if (i > 0 && own_file >= 0) {
       output.flush();
       append_copy_of_range(own_file, first_block_offset, block_bytes, output_path);
@@ -64,6 +101,12 @@ WrittenSequence write_records(const std::string& output_path,
       block_bytes = output.bytes_given() - block_offset;
       written.residues = lines.residues();
       written.invisible_residues = lines.invisible_residues();
+      output.flush();
+      if (mirrored && block_bytes != expected_block_bytes) {
+        throw Error("cannot write '" + output_path + "': the sequence came out " +
+                    std::to_string(lines.residues()) + " residues long, not " +
+                    std::to_string(*sequence_residues));
+      }
     }
   }
   output.flush();

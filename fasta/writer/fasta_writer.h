@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,12 +40,15 @@ OutputEncoding encoding_for(const std::string& output_path, unsigned threads = 1
 // same sequence: it is streamed once, and later records copy the first record's lines from the
 // file being written (or stream it again where the output is compressed or is not a file of our
 // own, as a pipe).
+// Where `sequence_residues` gives the sequence's length ahead and the output is a file of our own,
+// later records are written while the first one's lines pass, at the places they will stand.
 // Memory stays bounded whatever the sizes. Throws Error naming `output_path` when it cannot be
 // created, written or closed, and whatever `stream_sequence` throws.
 WrittenSequence write_records(const std::string& output_path,
                               const std::vector<std::string>& header_texts,
                               const SequenceStreamer& stream_sequence, bool count_invisible = false,
-                              const OutputEncoding& encoding = {});
+                              const OutputEncoding& encoding = {},
+                              std::optional<std::uint64_t> sequence_residues = std::nullopt);
 
 // The same for a sequence held in memory.
 WrittenSequence write_records(const std::string& output_path,

@@ -139,6 +139,45 @@ TEST_F(FastaWriterTest, HeadersCrossingOrExceedingTheBufferAreWrittenWhole) {
   EXPECT_TRUE(written == expected) << "content differs";
 }
 
+SequenceStreamer streamer_of(const std::string& sequence) {
+  return [&sequence](ResidueSink& sink) {
+    if (!sequence.empty()) {
+      sink.take(ResidueBlock{sequence.data(), sequence.size(), sequence.size(), 0, 0});
+    }
+  };
+}
+
+// With the length known ahead, later records are written at their places as the first one's
+// lines pass: empty, short and multi-buffer sequences, headers longer than the buffer.
+TEST_F(FastaWriterTest, LaterRecordsWrittenAheadMatchTheFirst) {
+  const std::vector<std::string> headers = {"first\r", std::string(OutputBuffer::kBytes + 3, 'h'),
+                                            "second", "\rthird"};
+  const std::vector<std::string> stripped = {"first", headers[1], "second", "third"};
+  for (std::size_t residues : {std::size_t{0}, std::size_t{61}, 3 * OutputBuffer::kBytes + 7}) {
+    SCOPED_TRACE(residues);
+    const std::string sequence = make_residues(residues);
+    write_records(path("out.fa"), headers, streamer_of(sequence), false, {}, residues);
+    const std::string written = read_file(path("out.fa"));
+    std::string expected = expected_records(stripped, sequence);
+    if (residues == 0) {  // one empty line each
+      expected.clear();
+      for (const std::string& header : stripped) expected += ">" + header + "\n\n";
+    }
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "content differs";
+  }
+}
+
+// A sequence that does not come out as long as announced fails the run and leaves no file.
+TEST_F(FastaWriterTest, SequenceOfAnotherLengthThanAnnouncedFails) {
+  const std::string sequence = make_residues(130);
+  const std::string error = error_of([&] {
+    write_records(path("out.fa"), {"a", "b"}, streamer_of(sequence), false, {}, 129);
+  });
+  EXPECT_NE(error.find("130 residues long, not 129"), std::string::npos) << error;
+  EXPECT_TRUE(names_in(folder_).empty());
+}
+
 TEST_F(FastaWriterTest, ExistingOutputIsReplacedWhole) {
   write_file(path("out.fa"), ">old\n" + make_residues(10000) + "\n");
 

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fasta/compress/bgzf_writer.h"
+#include "fasta/io/posix_io.h"
 #include "fasta/io/replacing_file.h"
 
 namespace fasplice {
@@ -26,7 +30,6 @@ class OutputBuffer {
       flush();
       if (bytes.size() >= kBytes / 2) {
         pass_on(bytes.data(), bytes.size());
-        flushed_ += bytes.size();
         return;
       }
       grow(bytes.size());
@@ -47,8 +50,17 @@ class OutputBuffer {
 
   void flush() {
     pass_on(buffer_.get(), used_);
-    flushed_ += used_;
     used_ = 0;
+  }
+
+  // From here on, the bytes given at [begin, begin + size) of the output are also written at each
+  // of `copies` (offsets in the plain output file `fd`, beyond that range), as they pass: later
+  // records that repeat the first one's lines are written without reading them back.
+  void mirror(int fd, std::uint64_t begin, std::uint64_t size, std::vector<std::uint64_t> copies) {
+    mirror_fd_ = fd;
+    mirror_begin_ = begin;
+    mirror_end_ = begin + size;
+    mirror_copies_ = std::move(copies);
   }
 
   // Bytes given so far, flushed or not.
@@ -62,6 +74,18 @@ class OutputBuffer {
       compressor_->write(bytes, size);
     } else {
       file_.write(bytes, size);
+      if (!mirror_copies_.empty()) write_mirrored(bytes, size);
+    }
+    flushed_ += size;
+  }
+
+  void write_mirrored(const char* bytes, std::size_t size) {
+    const std::uint64_t begin = std::max(flushed_, mirror_begin_);
+    const std::uint64_t end = std::min(flushed_ + size, mirror_end_);
+    if (begin >= end) return;
+    for (std::uint64_t copy : mirror_copies_) {
+      pwrite_all(mirror_fd_, bytes + (begin - flushed_), end - begin,
+                 copy + (begin - mirror_begin_), file_.path());
     }
   }
 
@@ -82,6 +106,10 @@ class OutputBuffer {
   std::size_t capacity_ = 0;
   std::size_t used_ = 0;
   std::uint64_t flushed_ = 0;
+  int mirror_fd_ = -1;
+  std::uint64_t mirror_begin_ = 0;
+  std::uint64_t mirror_end_ = 0;
+  std::vector<std::uint64_t> mirror_copies_;
 };
 
 }  // namespace fasplice
