@@ -646,8 +646,9 @@ set title "fasplice benchmark, $size residues, insert $insert_size for $removed:
 set style data histograms
 set style fill solid 0.8 border -1
 set boxwidth 0.8
-set ylabel "x cat"
-set yrange [0:*]
+set ylabel "x cat (log scale)"
+set logscale y
+set yrange [0.1:*]
 set offsets 0, 0, graph 0.08, 0
 set grid ytics
 set xtics rotate by 90 right nomirror
