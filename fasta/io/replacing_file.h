@@ -49,7 +49,7 @@ class ReplacingFile {
   void commit();
 
   // The temporary file, open for reading and writing, while one is written (so that the writer
-  // can copy what it wrote); -1 where the path is written directly.
+  // can write at any place in it); -1 where the path is written directly.
   int temporary_file_descriptor() const { return cleanup_slot_ >= 0 ? file_.get() : -1; }
   const std::string& path() const { return path_; }
 

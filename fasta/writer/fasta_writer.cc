@@ -6,7 +6,6 @@
 
 #include "fasta/compress/bgzf_writer.h"
 #include "fasta/io/error.h"
-#include "fasta/io/file_range_copy.h"
 #include "fasta/io/posix_io.h"
 #include "fasta/io/replacing_file.h"
 #include "fasta/writer/output_buffer.h"
@@ -47,13 +46,12 @@ OutputEncoding encoding_for(const std::string& output_path, unsigned threads) {
 WrittenSequence write_records(const std::string& output_path,
                               const std::vector<std::string>& header_texts,
                               const SequenceStreamer& stream_sequence, bool count_invisible,
-                              const OutputEncoding& encoding,
-                              std::optional<std::uint64_t> sequence_residues) {
+                              const OutputEncoding& encoding, std::uint64_t sequence_residues) {
   ReplacingFile file = ReplacingFile::create(output_path);
   std::optional<BgzfWriter> compressor;
   if (encoding.bgzf) compressor.emplace(file, encoding.level, encoding.threads);
   OutputBuffer output(file, compressor ? &*compressor : nullptr);
-  // Later records take the first one's lines from the file where it holds them as written.
+  // Later records take the first one's lines as they pass where the output is a file of our own.
   const int own_file = compressor ? -1 : file.temporary_file_descriptor();
   std::vector<std::string> headers;
   headers.reserve(header_texts.size());
@@ -61,8 +59,8 @@ WrittenSequence write_records(const std::string& output_path,
 
   // With the sequence's length known, every later record's place is known too: its header goes
   // there now and its lines as the first record's pass.
-  const bool mirrored = own_file >= 0 && headers.size() > 1 && sequence_residues.has_value();
-  const std::uint64_t expected_block_bytes = mirrored ? block_bytes_for(*sequence_residues) : 0;
+  const bool mirrored = own_file >= 0 && headers.size() > 1;
+  const std::uint64_t expected_block_bytes = block_bytes_for(sequence_residues);
   std::uint64_t end_of_file = 0;
   if (mirrored) {
     std::vector<std::uint64_t> blocks;
@@ -78,34 +76,25 @@ WrittenSequence write_records(const std::string& output_path,
   }
 
   WrittenSequence written;
-  std::uint64_t first_block_offset = 0;
-  std::uint64_t block_bytes = 0;
   for (std::size_t i = 0; i < headers.size(); ++i) {
     if (i > 0 && mirrored) {
       output.count_written_elsewhere(end_of_file - output.bytes_given());
       break;
     }
     output.append(headers[i]);
-    if (i > 0 && own_file >= 0) {
-      output.flush();
-      append_copy_of_range(own_file, first_block_offset, block_bytes, output_path);
-      output.count_written_elsewhere(block_bytes);
-      continue;
-    }
     const std::uint64_t block_offset = output.bytes_given();
     SequenceLines lines(output, count_invisible && i == 0);
     stream_sequence(lines);
     lines.finish();
     if (i == 0) {
-      first_block_offset = block_offset;
-      block_bytes = output.bytes_given() - block_offset;
+      const std::uint64_t block_bytes = output.bytes_given() - block_offset;
       written.residues = lines.residues();
       written.invisible_residues = lines.invisible_residues();
       output.flush();
       if (mirrored && block_bytes != expected_block_bytes) {
         throw Error("cannot write '" + output_path + "': the sequence came out " +
                     std::to_string(lines.residues()) + " residues long, not " +
-                    std::to_string(*sequence_residues));
+                    std::to_string(sequence_residues));
       }
     }
   }
@@ -128,7 +117,7 @@ WrittenSequence write_records(const std::string& output_path,
           sink.take(ResidueBlock{sequence.data(), sequence.size(), sequence.size(), 0, 0});
         }
       },
-      true);
+      true, {}, sequence.size());
 }
 
 }  // namespace fasplice

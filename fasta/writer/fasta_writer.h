@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,18 +36,16 @@ OutputEncoding encoding_for(const std::string& output_path, unsigned threads = 1
 // written) with one record per header text, in order: ">" + the header text with every '\r'
 // removed + "\n", then the sequence in lines of kResiduesPerLine residues, the last holding the
 // remaining 1 to kResiduesPerLine; an empty sequence gives one empty line. Every record carries the
-// same sequence: it is streamed once, and later records copy the first record's lines from the
-// file being written (or stream it again where the output is compressed or is not a file of our
-// own, as a pipe).
-// Where `sequence_residues` gives the sequence's length ahead and the output is a file of our own,
-// later records are written while the first one's lines pass, at the places they will stand.
+// same sequence, of `sequence_residues` residues: it is streamed once, and where the output is a
+// file of our own, later records are written while the first one's lines pass, at the places they
+// will stand (where the output is compressed or is not a file of our own, as a pipe, the sequence
+// is streamed again for each record). A sequence of another length fails the write.
 // Memory stays bounded whatever the sizes. Throws Error naming `output_path` when it cannot be
 // created, written or closed, and whatever `stream_sequence` throws.
 WrittenSequence write_records(const std::string& output_path,
                               const std::vector<std::string>& header_texts,
-                              const SequenceStreamer& stream_sequence, bool count_invisible = false,
-                              const OutputEncoding& encoding = {},
-                              std::optional<std::uint64_t> sequence_residues = std::nullopt);
+                              const SequenceStreamer& stream_sequence, bool count_invisible,
+                              const OutputEncoding& encoding, std::uint64_t sequence_residues);
 
 // The same for a sequence held in memory.
 WrittenSequence write_records(const std::string& output_path,
