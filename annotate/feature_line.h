@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "annotate/line_tabs.h"
+
 namespace fasplice {
 
 // Reads a whole decimal number (digits only, at most 2^62); false for anything else.
@@ -37,6 +39,9 @@ struct GffLine {
 // with 1 <= start <= end, strand one of "+-.?", phase one of "012.". Throws Error naming the file
 // and line otherwise.
 GffLine parse_gff_line(std::string_view text, const std::string& path, std::uint64_t line_number);
+// The same, with the line's tabs found already.
+GffLine parse_gff_line(std::string_view text, const LineTabs& tabs, const std::string& path,
+                       std::uint64_t line_number);
 
 // The columns of a BED line, as views into the line: chrom, chromStart, chromEnd and up to nine
 // more; columns past the twelfth stay together in `extra` with the tab before each.
@@ -52,5 +57,8 @@ struct BedLine {
 // Splits and checks one BED line: at least three tab-separated columns, start and end whole
 // numbers with start <= end. Throws Error naming the file and line otherwise.
 BedLine parse_bed_line(std::string_view text, const std::string& path, std::uint64_t line_number);
+// The same, with the line's tabs found already.
+BedLine parse_bed_line(std::string_view text, const LineTabs& tabs, const std::string& path,
+                       std::uint64_t line_number);
 
 }  // namespace fasplice

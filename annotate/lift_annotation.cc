@@ -118,20 +118,18 @@ class AnnotationLifter {
       }
       // Lines of other records go to the unmapped file as they stand: only their first column
       // is read, which keeps them as cheap as a copy.
-      std::size_t tab = 0;  // record names are short: a loop beats a call
-      while (tab < line.text.size() && line.text[tab] != '\t') ++tab;
-      if (tab == line.text.size()) {
+      if (line.tabs.count == 0) {
         throw_line_error(path, line.number, "expected tab-separated columns, found no tab");
       }
-      const Record record = record_of(line.text.substr(0, tab));
+      const Record record = record_of(line.text.substr(0, line.tabs.at[0]));
       if (record != Record::kFirst) {
         write_unmapped(record == Record::kOtherInFasta ? kOtherRecord : kNotInFasta, line);
       } else if (format_ == AnnotationFormat::kBed) {
-        const BedLine bed = parse_bed_line(line.text, path, line.number);
+        const BedLine bed = parse_bed_line(line.text, line.tabs, path, line.number);
         check_within_record(bed.end, line.number);
         count(bed_.lift(bed, line.text, line.ending, lifted_, path, line.number), line);
       } else {
-        const GffLine gff = parse_gff_line(line.text, path, line.number);
+        const GffLine gff = parse_gff_line(line.text, line.tabs, path, line.number);
         check_within_record(gff.end, line.number);
         count(gff_.lift(gff, line.text, line.ending, lifted_), line);
       }
@@ -139,7 +137,7 @@ class AnnotationLifter {
   }
 
   Record record_of(std::string_view seqid) {
-    if (seqid == last_seqid_) return last_record_;
+    if (is_last_seqid(seqid)) return last_record_;
     last_seqid_.assign(seqid);
     if (seqid == edit_.record_name) {
       last_record_ = Record::kFirst;
@@ -148,6 +146,15 @@ class AnnotationLifter {
       note_other_name(seqid);
     }
     return last_record_;
+  }
+
+  // Record names are short: a loop beats a call of memcmp.
+  bool is_last_seqid(std::string_view seqid) const {
+    if (seqid.size() != last_seqid_.size()) return false;
+    for (std::size_t i = 0; i < seqid.size(); ++i) {
+      if (seqid[i] != last_seqid_[i]) return false;
+    }
+    return true;
   }
 
   void check_within_record(std::uint64_t end, std::uint64_t line_number) const {
@@ -237,12 +244,12 @@ class AnnotationLifter {
       const std::string_view ending = line.ending.empty() ? "\n" : line.ending;
       std::uint64_t end = 0;
       if (format_ == AnnotationFormat::kBed) {
-        const BedLine bed = parse_bed_line(line.text, path, line.number);
+        const BedLine bed = parse_bed_line(line.text, line.tabs, path, line.number);
         end = bed.end;
         check_within_insert(end, line.number);
         bed_.place_added(bed, ending, lifted_);
       } else {
-        const GffLine gff = parse_gff_line(line.text, path, line.number);
+        const GffLine gff = parse_gff_line(line.text, line.tabs, path, line.number);
         end = gff.end;
         check_within_insert(end, line.number);
         gff_.place_added(gff, ending, lifted_);

@@ -19,24 +19,24 @@ LineReader::LineReader(const std::string& path)
       capacity_(kBufferBytes) {}
 
 bool LineReader::next(TextLine& line) {
+  line.tabs.count = 0;
+  std::size_t scanned = 0;  // bytes of the line known to hold no line feed
   for (;;) {
     const char* start = buffer_.get() + begin_;
-    const char* feed =
-        static_cast<const char*>(std::memchr(start + scanned_, '\n', end_ - begin_ - scanned_));
-    if (feed != nullptr || (input_ended_ && end_ > begin_)) {
-      const std::size_t bytes = feed != nullptr ? feed - start : end_ - begin_;
-      std::size_t text_bytes = bytes;
-      if (feed != nullptr && text_bytes > 0 && start[text_bytes - 1] == '\r') --text_bytes;
+    const std::size_t held = end_ - begin_;
+    const std::size_t feed = scan_line(start, scanned, held, line.tabs);
+    if (feed < held || (input_ended_ && held > 0)) {
+      std::size_t text_bytes = feed;
+      if (feed < held && text_bytes > 0 && start[text_bytes - 1] == '\r') --text_bytes;
       line.text = std::string_view(start, text_bytes);
-      line.ending = std::string_view(start + text_bytes, bytes - text_bytes + (feed != nullptr));
+      line.ending = std::string_view(start + text_bytes, feed - text_bytes + (feed < held));
       line.number = ++line_number_;
-      begin_ += bytes + (feed != nullptr);
-      scanned_ = 0;
+      begin_ += feed + (feed < held);
       return true;
     }
     if (input_ended_) return false;
-    scanned_ = end_ - begin_;
-    refill();
+    scanned = held;
+    refill();  // keeps the line's bytes at the start of the buffer
   }
 }
 

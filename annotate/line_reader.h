@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "annotate/annotation_input.h"
+#include "annotate/line_tabs.h"
 
 namespace fasplice {
 
@@ -16,6 +17,7 @@ struct TextLine {
   std::string_view text;
   std::string_view ending;
   std::uint64_t number = 0;  // from 1
+  LineTabs tabs;             // of `text`
 };
 
 // Reads an annotation file (plain or gzip) line by line through one buffer of 256 KiB, which
@@ -36,7 +38,6 @@ class LineReader {
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
   std::size_t begin_ = 0;    // where the next line starts
-  std::size_t scanned_ = 0;  // bytes from begin_ known to hold no line feed
   std::size_t end_ = 0;      // bytes held
   bool input_ended_ = false;
   std::uint64_t line_number_ = 0;
