@@ -128,10 +128,11 @@ GffLine parse_gff_line(std::string_view text, const LineTabs& tabs, const std::s
                        std::uint64_t line_number) {
   constexpr std::size_t kColumns = 9;
   if (tabs.count != kColumns - 1) {
-    throw_line_error(path, line_number,
-                     tabs.count < kColumns - 1
-                         ? "expected 9 tab-separated columns, found " + std::to_string(tabs.count + 1)
-                         : std::string("expected 9 tab-separated columns, found more"));
+    throw_line_error(
+        path, line_number,
+        tabs.count < kColumns - 1
+            ? "expected 9 tab-separated columns, found " + std::to_string(tabs.count + 1)
+            : std::string("expected 9 tab-separated columns, found more"));
   }
   const char* const bytes = text.data();
   const char* const text_end = bytes + text.size();

@@ -37,8 +37,8 @@ class LineReader {
   AnnotationInput input_;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
-  std::size_t begin_ = 0;    // where the next line starts
-  std::size_t end_ = 0;      // bytes held
+  std::size_t begin_ = 0;  // where the next line starts
+  std::size_t end_ = 0;    // bytes held
   bool input_ended_ = false;
   std::uint64_t line_number_ = 0;
 };

@@ -25,8 +25,8 @@ struct Sse2Marks {
     for (int part = 0; part < 4; ++part) {
       const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
       const auto bits = [&](__m128i byte) {
-        return std::uint64_t{static_cast<std::uint16_t>(
-                   _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, byte)))}
+        return std::uint64_t{
+                   static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, byte)))}
                << (16 * part);
       };
       feeds |= bits(feed);

@@ -33,7 +33,8 @@ Found reference_scan(const std::string& text, std::size_t from) {
 Found scanned(decltype(&scan_line) scan, const std::string& text, std::size_t from) {
   LineTabs tabs;
   const std::size_t feed = scan(text.data(), from, text.size(), tabs);
-  return {feed, std::vector<std::uint32_t>(tabs.at, tabs.at + std::min(tabs.count, LineTabs::kKept)),
+  return {feed,
+          std::vector<std::uint32_t>(tabs.at, tabs.at + std::min(tabs.count, LineTabs::kKept)),
           tabs.count};
 }
 

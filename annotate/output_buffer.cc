@@ -59,7 +59,8 @@ void OutputBuffer::append_number(std::uint64_t number) {
     size_ += put_digits(static_cast<std::uint32_t>(number), out);
   } else if (number < kHundredMillion * kHundredMillion) {
     const std::size_t high = put_digits(static_cast<std::uint32_t>(number / kHundredMillion), out);
-    const std::uint64_t low = eight_ascii_digits(static_cast<std::uint32_t>(number % kHundredMillion));
+    const std::uint64_t low =
+        eight_ascii_digits(static_cast<std::uint32_t>(number % kHundredMillion));
     std::memcpy(out + high, &low, 8);
     size_ += high + 8;
   } else {

@@ -20,9 +20,23 @@ class OutputBufferTest : public ScratchDirTest {};
 // Every length of number, the edges of the 8-digit halves, and enough numbers to cross the end
 // of the buffer many times (a number is never split or lost there).
 TEST_F(OutputBufferTest, NumbersAreWrittenAsTheirDecimalDigits) {
-  std::vector<std::uint64_t> numbers = {0, 1, 9, 10, 99, 100, 101, 1000, 9999, 10000,
-                                        12345678, 99999999, 100000000, 100000001, 1642394000,
-                                        9999999999999999, 10000000000000000,
+  std::vector<std::uint64_t> numbers = {0,
+                                        1,
+                                        9,
+                                        10,
+                                        99,
+                                        100,
+                                        101,
+                                        1000,
+                                        9999,
+                                        10000,
+                                        12345678,
+                                        99999999,
+                                        100000000,
+                                        100000001,
+                                        1642394000,
+                                        9999999999999999,
+                                        10000000000000000,
                                         std::uint64_t{1} << 62,
                                         std::numeric_limits<std::uint64_t>::max()};
   for (std::uint64_t power = 1; power <= 1000000000000000000u; power *= 10) {
