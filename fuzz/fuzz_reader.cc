@@ -419,23 +419,30 @@ void check(const Input& input) {
   // The program's run: the splice and the output, then every answer (the program stops where the
   // splice fails, before anything has confirmed the first record's lines).
   std::optional<std::string> kept;
+  bool guess_unconfirmed = false;
   {
     auto store = std::make_unique<MemoryIndexStore>(index, older);
     const MemoryIndexStore& store_seen = *store;
     std::optional<IndexedFasta> fasta =
         open_as_model_says(source_of(input, paths), std::move(store), model);
     if (!fasta) return;
-    if (older && index) require(fasta->layout_from_scan(), "an index older than its file was used");
+    if (older && index) {
+      require(fasta->layout_from_scan() || fasta->layout_guessed(),
+              "an index older than its file was used");
+    }
     if (splice_as_the_program_does(*fasta, model, input, paths)) {
       require_model_answers(*fasta, model, input.range_seed);
     }
     // A file without random access keeps no index: the reader dropped the store.
     if (indexable) kept = store_seen.text();
+    guess_unconfirmed = fasta->layout_guessed();
   }
 
   if (!index) {
     const std::optional<std::string> want = indexable ? model.index_text : std::nullopt;
-    require(kept == want, [&] {
+    // A layout guessed from the first lines keeps its index once its record has been read whole,
+    // which a failed splice never does.
+    require(kept == want || (guess_unconfirmed && !kept), [&] {
       return "index written " + (kept ? shown(*kept) : "none") + ", model " +
              (want ? shown(*want) : "none");
     });

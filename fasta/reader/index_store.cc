@@ -14,7 +14,9 @@ class IndexFilesBeside : public IndexStore {
   std::optional<StoredIndex> read() override {
     return read_index_file(source_.file_descriptor(), fai_path_);
   }
-  void write(const std::string& fai_text) override { write_index_file(fai_path_, fai_text); }
+  void write(const std::string& fai_text) override {
+    if (path_names_source()) write_index_file(fai_path_, fai_text);
+  }
   void remove() override {
     struct stat info;
     if (::lstat(fai_path_.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
@@ -22,10 +24,19 @@ class IndexFilesBeside : public IndexStore {
     }
   }
   void keep_block_index_right(bool fai_kept) override {
-    fasplice::keep_block_index_right(source_, fai_kept);
+    if (path_names_source()) fasplice::keep_block_index_right(source_, fai_kept);
   }
 
  private:
+  // An index is written beside the path only while the path names the file that was read: a run
+  // that wrote its output over its input has replaced it by then.
+  bool path_names_source() const {
+    struct stat at_path, read;
+    return ::stat(source_.path().c_str(), &at_path) == 0 &&
+           ::fstat(source_.file_descriptor(), &read) == 0 && at_path.st_dev == read.st_dev &&
+           at_path.st_ino == read.st_ino;
+  }
+
   const ByteSource& source_;
   const std::string fai_path_;
 };

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "fasta/reader/byte_counts.h"
 #include "fasta/reader/fasta_scan.h"
 #include "fasta/reader/index_check.h"
 #include "fasta/reader/index_files.h"
+#include "fasta/reader/layout_guess.h"
 
 namespace fasplice {
 namespace {
@@ -35,6 +37,28 @@ class StringSink : public ResidueSink {
   std::string& text_;
 };
 
+// Passes the blocks on, noting whether a residue among them lies outside visible ASCII.
+class InvisibleResidueWatch : public ResidueSink {
+ public:
+  InvisibleResidueWatch(ResidueSink& sink, bool& seen) : sink_(sink), seen_(seen) {}
+  void take(const ResidueBlock& block) override {
+    if (!seen_) {
+      // Line ends are invisible bytes too: they stand between the lines of the block.
+      const std::uint64_t line_ends =
+          block.residues > block.first_line_residues && block.residues_per_line > 0
+              ? 1 + (block.residues - block.first_line_residues - 1) / block.residues_per_line
+              : 0;
+      const std::uint64_t line_end_bytes = line_ends * block.line_end_bytes;
+      seen_ = count_invisible(block.bytes, block.residues + line_end_bytes) != line_end_bytes;
+    }
+    sink_.take(block);
+  }
+
+ private:
+  ResidueSink& sink_;
+  bool& seen_;
+};
+
 }  // namespace
 
 IndexedFasta IndexedFasta::open(const std::string& path) {
@@ -57,13 +81,48 @@ IndexedFasta IndexedFasta::open(std::unique_ptr<ByteSource> source,
       return fasta;
     }
     fasta.kept_index_is_stale_ = true;
+  } else if (fasta.source_->has_random_access() && fasta.open_by_guess()) {
+    return fasta;
   }
   fasta.rescan();
   return fasta;
 }
 
+bool IndexedFasta::open_by_guess() {
+  for (const FaiRecord& guess : guess_single_record(*source_)) {
+    std::optional<std::vector<RecordLayout>> records = check_index(*source_, {guess});
+    if (records && line_ends_fit_at_samples(*source_, guess)) {
+      records_ = std::move(*records);
+      layout_guessed_ = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+void IndexedFasta::keep_guessed_layout() {
+  std::sort(guessed_ranges_read_.begin(), guessed_ranges_read_.end());
+  std::uint64_t read_up_to = 0;
+  for (const auto& [begin, end] : guessed_ranges_read_) {
+    if (begin > read_up_to) break;
+    read_up_to = std::max(read_up_to, end);
+  }
+  if (read_up_to < residue_count(0)) return;
+  layout_guessed_ = false;
+  guessed_ranges_read_.clear();
+  // The guess is now known to be the layout, as if this run had scanned the file.
+  layout_from_scan_ = true;
+  const bool describable = !invisible_residue_read_;
+  if (describable) store_->write(fai_text(records_));
+  store_->keep_block_index_right(describable);
+}
+
 void IndexedFasta::rescan() {
-  if (!layout_from_scan_) kept_index_is_stale_ = kept_index_is_stale_ || !records_.empty();
+  if (!layout_from_scan_ && !layout_guessed_) {
+    kept_index_is_stale_ = kept_index_is_stale_ || !records_.empty();
+  }
+  layout_guessed_ = false;
+  guessed_ranges_read_.clear();
   FastaScan scan = scan_fasta(*source_);
   records_ = std::move(scan.records);
   layout_from_scan_ = true;
@@ -87,7 +146,14 @@ std::vector<std::string> IndexedFasta::header_texts() {
 void IndexedFasta::stream_residues(std::size_t index, std::uint64_t begin, std::uint64_t end,
                                    ResidueSink& sink) {
   const RecordLayout& layout = records_.at(index);
-  stream_.read(*source_, layout, begin, std::min(end, layout.fai.residue_count), sink);
+  end = std::min(end, layout.fai.residue_count);
+  if (!layout_guessed_) return stream_.read(*source_, layout, begin, end, sink);
+  InvisibleResidueWatch watch(sink, invisible_residue_read_);
+  stream_.read(*source_, layout, begin, end, watch);
+  if (begin < end) {
+    guessed_ranges_read_.emplace_back(begin, end);
+    keep_guessed_layout();
+  }
 }
 
 std::string IndexedFasta::residues(std::size_t index, std::uint64_t begin, std::uint64_t end) {
@@ -106,11 +172,10 @@ void read_consistently(std::initializer_list<IndexedFasta*> files,
                        const std::function<void()>& work) {
   try {
     work();
-    return;
   } catch (const LayoutMismatchError&) {
     for (IndexedFasta* file : files) file->rescan();
+    work();
   }
-  work();
 }
 
 }  // namespace fasplice

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fasta/reader/index_store.h"
@@ -18,10 +19,15 @@ namespace fasplice {
 // A FASTA file opened for random access to its records' residues.
 //
 // The layout comes from the samtools-style index FILE.fai when one stands beside the file, is not
-// older than it and fits it (see check_index); otherwise from one scan of the file, after which
-// FILE.fai is written (to a temporary file renamed into place) where the layout can be described
-// by one and the folder allows it, and an index shown not to fit is removed where none can take
-// its place. Failing to write or remove the index never fails the open.
+// older than it and fits it (see check_index). Where there is none, a file that can be read at any
+// offset is first taken for one record of equal lines, as its first lines and its size put it
+// (see guess_single_record): where check_index accepts that guess, the file is read by it, checked
+// like a kept index, and FILE.fai is written as soon as every line of the record has been read and
+// checked (a run reads them all before its output is committed). Otherwise the layout comes from
+// one scan of the file, after which FILE.fai is written. It is written (to a temporary file renamed
+// into place) where the layout can be described by one and the folder allows it, and an index shown
+// not to fit is removed where none can take its place. Failing to write or remove the index never
+// fails a run.
 //
 // An index is never trusted blindly: the lines of every range read are checked as they pass (see
 // ResidueStream), and a layout that turns out wrong raises LayoutMismatchError, which
@@ -54,6 +60,9 @@ class IndexedFasta {
   void check_residues(std::size_t index, std::uint64_t begin, std::uint64_t end);
 
   bool layout_from_scan() const { return layout_from_scan_; }
+  // Whether the layout is a guess not yet confirmed, whose index is written beside the file once
+  // the record has been read whole.
+  bool layout_guessed() const { return layout_guessed_; }
 
  private:
   friend void read_consistently(std::initializer_list<IndexedFasta*> files,
@@ -64,19 +73,30 @@ class IndexedFasta {
   // Reads the layout from a scan of the whole file, and writes the index where one describes it;
   // where none can, a kept index that was shown wrong is removed.
   void rescan();
+  // Takes the layout of guess_single_record() where check_index accepts it.
+  bool open_by_guess();
+  // Takes a guessed layout for the file's own, and writes its index, once every line of the record
+  // has been read and checked.
+  void keep_guessed_layout();
 
   std::unique_ptr<ByteSource> source_;
   std::unique_ptr<IndexStore> store_;
   std::vector<RecordLayout> records_;
   bool layout_from_scan_ = false;
   bool kept_index_is_stale_ = false;
+  bool layout_guessed_ = false;
+  // Of a guessed layout: the ranges of the record read and checked, and whether a residue among
+  // them lies outside visible ASCII (which no `.fai` describes).
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> guessed_ranges_read_;
+  bool invisible_residue_read_ = false;
   ResidueStream stream_;
 };
 
 // Runs `work`, which reads from `files`. Where a layout turns out not to fit its file
-// (LayoutMismatchError: a stale index), the files are scanned afresh and `work` runs once more, so
-// `work` must leave nothing behind when it throws (an uncommitted ReplacingFile doesn't). A
-// mismatch on the second attempt means that a file is changing while it is read: an Error.
+// (LayoutMismatchError: a stale index or a wrong guess), the files are scanned afresh and `work`
+// runs once more, so `work` must leave nothing behind when it throws (an uncommitted ReplacingFile
+// doesn't). A mismatch on the second attempt means that a file is changing while it is read: an
+// Error.
 void read_consistently(std::initializer_list<IndexedFasta*> files,
                        const std::function<void()>& work);
 

@@ -18,6 +18,18 @@ namespace {
 using testing_support::expect_matches_model;
 using testing_support::ScratchDir;
 
+// Opens `path` and reads every record whole, as a run does: a layout guessed at the open is then
+// known to be right, and its index is written.
+IndexedFasta open_and_read_whole(const std::string& path) {
+  IndexedFasta fasta = IndexedFasta::open(path);
+  read_consistently({&fasta}, [&] {
+    for (std::size_t i = 0; i < fasta.record_count(); ++i) {
+      fasta.check_residues(i, 0, fasta.residue_count(i));
+    }
+  });
+  return fasta;
+}
+
 bool samtools_available() { return std::system("samtools --version >/dev/null 2>&1") == 0; }
 
 struct FileCase {
@@ -58,9 +70,10 @@ TEST(IndexedFasta, ReadsEveryFileAsALinearReadingDoes) {
     SCOPED_TRACE(file_case.name);
     ScratchDir dir;
     std::string path = dir.write("in.fa", file_case.bytes);
-    IndexedFasta scanned = IndexedFasta::open(path);
-    EXPECT_TRUE(scanned.layout_from_scan());
-    expect_matches_model(scanned, file_case.bytes);
+    IndexedFasta first = IndexedFasta::open(path);
+    expect_matches_model(first, file_case.bytes);
+    // Read whole, a layout guessed from the first lines is known to be right, as a scanned one.
+    EXPECT_TRUE(first.layout_from_scan());
     ASSERT_EQ(ScratchDir::exists(path + ".fai"), file_case.writes_index);
     if (!file_case.writes_index) continue;
     // The second open trusts the index it wrote, and reads the same.
@@ -78,7 +91,7 @@ TEST(IndexedFasta, WritesTheSameIndexAsSamtools) {
     ScratchDir dir;
     std::string ours = dir.write("ours.fa", file_case.bytes);
     std::string theirs = dir.write("theirs.fa", file_case.bytes);
-    IndexedFasta::open(ours);
+    open_and_read_whole(ours);
     ASSERT_EQ(std::system(("samtools faidx '" + theirs + "' 2>/dev/null").c_str()), 0);
     EXPECT_EQ(ScratchDir::read(ours + ".fai"), ScratchDir::read(theirs + ".fai"));
   }
@@ -167,7 +180,7 @@ TEST(IndexedFasta, RebuildsAnIndexThatNoLongerFitsTheFile) {
     SCOPED_TRACE(stale.name);
     ScratchDir dir;
     std::string path = dir.write("in.fa", stale.indexed_bytes);
-    IndexedFasta::open(path);
+    open_and_read_whole(path);
     std::string old_index = ScratchDir::read(path + ".fai");
     ASSERT_FALSE(old_index.empty());
     dir.write("in.fa", stale.current_bytes);
@@ -209,8 +222,8 @@ TEST(IndexedFasta, RebuildsADamagedIndex) {
     std::string path = dir.write("in.fa", bytes);
     dir.write("in.fa.fai", damaged);
     IndexedFasta fasta = IndexedFasta::open(path);
-    EXPECT_TRUE(fasta.layout_from_scan());
     expect_matches_model(fasta, bytes);
+    EXPECT_TRUE(fasta.layout_from_scan());
     EXPECT_EQ(ScratchDir::read(path + ".fai"), "a\t6\t3\t4\t5\n");
   }
 }
@@ -235,7 +248,7 @@ TEST(IndexedFasta, RemovesAnIndexShownWrongWhereNoneCanReplaceIt) {
                                std::string(50, 'C') + "\n" + std::string(10, 'C') + "\n";
   ScratchDir dir;
   std::string path = dir.write("g.fa", regular);
-  IndexedFasta::open(path);
+  open_and_read_whole(path);
   const std::string index = ScratchDir::read(path + ".fai");
   ASSERT_FALSE(index.empty());
 
@@ -250,6 +263,70 @@ TEST(IndexedFasta, RemovesAnIndexShownWrongWhereNoneCanReplaceIt) {
   dir.write("g.fa.fai", "not an index\n");
   expect_matches_model(IndexedFasta::open(path), refolded);
   EXPECT_EQ(ScratchDir::read(path + ".fai"), "not an index\n");
+}
+
+// A record of `lines` lines of 60 residues and a last one of 17, all in line feeds.
+std::string one_record(int lines) {
+  std::string bytes = ">chr7 one record\n";
+  for (int line = 0; line < lines; ++line) bytes += std::string(60, "ACGT"[line % 4]) + "\n";
+  return bytes + std::string(17, 'N') + "\n";
+}
+
+// Without an index, a file of one record of equal lines is read by the layout that its first lines
+// and its size give, and its index is written once every line has been read; other files are
+// scanned at the open, as before.
+TEST(IndexedFasta, ReadsAFileWithoutIndexByTheLayoutOfItsFirstLines) {
+  ScratchDir dir;
+  const std::string bytes = one_record(1000);
+  const std::string path = dir.write("g.fa", bytes);
+  IndexedFasta fasta = IndexedFasta::open(path);
+  EXPECT_TRUE(fasta.layout_guessed());
+  EXPECT_EQ(fasta.residue_count(0), 60017u);
+  EXPECT_EQ(fasta.residues(0, 30000, 30005), std::string(5, "ACGT"[500 % 4]));
+  fasta.check_residues(0, 60000, 60017);
+  EXPECT_FALSE(ScratchDir::exists(path + ".fai"));  // not every line read yet
+  fasta.check_residues(0, 0, 29998);
+  fasta.check_residues(0, 30007, 60001);
+  EXPECT_FALSE(ScratchDir::exists(path + ".fai"));  // two residues on each side still unread
+  fasta.check_residues(0, 29990, 30010);
+  EXPECT_FALSE(fasta.layout_guessed());
+  EXPECT_EQ(ScratchDir::read(path + ".fai"), "chr7\t60017\t17\t60\t61\n");
+
+  // Guesses refused at the open: several records, equal lines then a short record, a blank line
+  // at the end, lines of changing length.
+  const std::string second_record = ">chr8\n" + std::string(60, 'A') + "\n";
+  for (const std::string& other :
+       {one_record(300) + second_record + std::string(60, 'C') + "\n" + std::string(17, 'N') + "\n",
+        one_record(300) + second_record, one_record(300) + "\n",
+        ">a\n" + std::string(60, 'A') + "\n" + std::string(30, 'C') + "\n" + std::string(60, 'G') +
+            "\n"}) {
+    const std::string other_path = dir.write("other.fa", other);
+    IndexedFasta scanned = IndexedFasta::open(other_path);
+    EXPECT_FALSE(scanned.layout_guessed());
+    expect_matches_model(scanned, other);
+  }
+}
+
+// One line of the middle, which no sample meets, is a residue short and the next one a residue
+// long: the guess passes the open, the reading finds the misfit, and a scan mends it.
+TEST(IndexedFasta, AGuessThatFailsWhileReadingIsMendedByAScan) {
+  std::string bytes = one_record(1000);
+  const std::size_t line_2 = bytes.find('\n') + 1 + 2 * 61;
+  bytes.erase(line_2, 1);
+  bytes.insert(line_2 + 61, "C");
+  ScratchDir dir;
+  const std::string path = dir.write("g.fa", bytes);
+  IndexedFasta fasta = IndexedFasta::open(path);
+  ASSERT_TRUE(fasta.layout_guessed());
+  int attempts = 0;
+  read_consistently({&fasta}, [&] {
+    ++attempts;
+    fasta.check_residues(0, 0, fasta.residue_count(0));
+  });
+  EXPECT_EQ(attempts, 2);
+  EXPECT_TRUE(fasta.layout_from_scan());
+  expect_matches_model(fasta, bytes);
+  EXPECT_FALSE(ScratchDir::exists(path + ".fai"));  // lines of unequal length: no index
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "fasta/writer/write_fasta.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -7,6 +9,28 @@
 #include "fasta/writer/output_index.h"
 
 namespace fasplice {
+namespace {
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat a_info, b_info;
+  return ::stat(a.c_str(), &a_info) == 0 && ::stat(b.c_str(), &b_info) == 0 &&
+         a_info.st_dev == b_info.st_dev && a_info.st_ino == b_info.st_ino;
+}
+
+// An index stands beside the output, or will before it is committed: the one that an input
+// written over writes beside itself once its guessed layout is confirmed.
+bool index_beside_output(const std::string& output, const IndexedFasta& features,
+                         std::span<const SequencePiece> merged_seq) {
+  if (index_stands_beside(output)) return true;
+  const auto guessed_here = [&](const IndexedFasta& file) {
+    return file.layout_guessed() && same_file(file.path(), output);
+  };
+  return guessed_here(features) ||
+         std::any_of(merged_seq.begin(), merged_seq.end(),
+                     [&](const SequencePiece& piece) { return guessed_here(*piece.file); });
+}
+
+}  // namespace
 
 void write_fasta(const std::string& output, IndexedFasta& features,
                  std::span<const SequencePiece> merged_seq, const OutputEncoding& encoding) {
@@ -23,7 +47,7 @@ void write_fasta(const std::string& output, IndexedFasta& features,
           piece.file->stream_residues(piece.record, piece.begin, piece.end, sink);
         }
       },
-      index_stands_beside(output), encoding, residues);
+      index_beside_output(output, features, merged_seq), encoding, residues);
   refresh_index_beside(output, header_texts, written);
 }
 
