@@ -101,13 +101,22 @@ bool IndexedFasta::open_by_guess() {
 }
 
 void IndexedFasta::keep_guessed_layout() {
+  // Merged as they come, so that the list stays as short as the gaps between them.
   std::sort(guessed_ranges_read_.begin(), guessed_ranges_read_.end());
-  std::uint64_t read_up_to = 0;
-  for (const auto& [begin, end] : guessed_ranges_read_) {
-    if (begin > read_up_to) break;
-    read_up_to = std::max(read_up_to, end);
+  std::size_t merged = 0;
+  for (const auto& range : guessed_ranges_read_) {
+    if (merged > 0 && range.first <= guessed_ranges_read_[merged - 1].second) {
+      guessed_ranges_read_[merged - 1].second =
+          std::max(guessed_ranges_read_[merged - 1].second, range.second);
+    } else {
+      guessed_ranges_read_[merged++] = range;
+    }
   }
-  if (read_up_to < residue_count(0)) return;
+  guessed_ranges_read_.resize(merged);
+  if (guessed_ranges_read_.front() !=
+      std::pair<std::uint64_t, std::uint64_t>{0, residue_count(0)}) {
+    return;
+  }
   layout_guessed_ = false;
   guessed_ranges_read_.clear();
   // The guess is now known to be the layout, as if this run had scanned the file.
