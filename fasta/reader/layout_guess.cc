@@ -90,8 +90,8 @@ bool line_ends_fit_at_samples(ByteSource& source, const FaiRecord& record) {
       if (start < tail.size() && tail[start] == '>') return false;
       // Every line but the last ends where the layout says (check_index has seen the last).
       const std::uint64_t feed = start + record.bytes_per_line - 1;
-      if (line + 1 < tail_lines &&
-          (tail[feed] != '\n' || (line_end_bytes == 2 && tail[feed - 1] != '\r'))) {
+      if (line + 1 < tail_lines && (feed >= tail.size() || tail[feed] != '\n' ||
+                                    (line_end_bytes == 2 && tail[feed - 1] != '\r'))) {
         return false;
       }
     }
