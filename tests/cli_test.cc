@@ -265,6 +265,27 @@ TEST(Run, EditsInPlaceAndKeepsTheIndexBesideTheFileRight) {
   }
 }
 
+// Without an index, the input's index is written while the run reads it, before the output
+// replaces it: the index beside the new file must then describe the new file, which here holds a
+// residue that no index describes (a space from the insert).
+TEST(Run, EditsInPlaceWithoutIndexAndLeavesNoIndexThatMisdescribesTheNewFile) {
+  ScratchDir dir;
+  std::string genome = ">g one\n";
+  for (int line = 0; line < 100; ++line) genome += std::string(60, "ACGT"[line % 4]) + "\n";
+  dir.write("g.fa", genome);
+  dir.write("ins.fa", ">i\nNN NN\n");
+  Outcome outcome = run_fasplice(dir, edit("g.fa", "ins.fa", "100", "200", "g.fa"));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(ScratchDir::read(dir.path("g.fa")).substr(0, 7 + 60),
+            ">g one\n" + std::string(60, 'A'));
+  EXPECT_FALSE(ScratchDir::exists(dir.path("g.fa.fai")));
+
+  dir.write("ins.fa", ">i\nNNNN\n");  // a visible insert: the index follows the new file
+  dir.write("g.fa", genome);
+  ASSERT_EQ(run_fasplice(dir, edit("g.fa", "ins.fa", "100", "200", "g.fa")).status, 0);
+  EXPECT_EQ(ScratchDir::read(dir.path("g.fa.fai")), "g\t5904\t7\t60\t61\n");
+}
+
 bool have_tools(const std::string& tools) {
   return std::system(
              ("for t in " + tools + "; do command -v $t >/dev/null || exit 1; done").c_str()) == 0;
