@@ -4,6 +4,7 @@
 
 #include "annotate/chain.h"
 #include "annotate/lift_annotation.h"
+#include "fasta/io/error.h"
 #include "fasta/io/replacing_file.h"
 #include "fasta/reader/fai_index.h"
 #include "fasta/reader/indexed_fasta.h"
@@ -61,7 +62,18 @@ std::vector<std::string> run(const Args& args) {
     notes.clear();
     const SplicePlan plan = splice_first_records(features, ist, args.start, args.end);
     SideOutputs side_outputs;
-    side_outputs.write(args, features, plan, notes);
+    try {
+      side_outputs.write(args, features, plan, notes);
+    } catch (const LayoutMismatchError&) {
+      throw;
+    } catch (const Error&) {
+      // A record length that an annotation contradicts may come from a layout not yet read
+      // whole: both first records are read first, so that a misfit starts the run again (from a
+      // scan) instead of failing it.
+      features.check_residues(0, 0, features.residue_count(0));
+      ist.check_residues(0, 0, ist.residue_count(0));
+      throw;
+    }
     write_fasta(args.output, features, plan.pieces,
                 encoding_for(args.output, static_cast<unsigned>(args.threads)));
     side_outputs.commit();

@@ -397,5 +397,31 @@ TEST(Run, WritesTheChainAndTheLiftedAnnotationOrNothing) {
       << outcome.err;
 }
 
+// One line end in the middle of a file without index stands where a residue should: the layout
+// taken from the first lines is one residue short, and a feature that ends at the true end seems
+// to lie past the record. The record is then read first, which shows the misfit, and the run
+// starts again from a scan instead of failing.
+TEST(Run, ALengthThatSeemsWrongIsCheckedBeforeItFailsTheRun) {
+  ScratchDir dir;
+  std::string residues;
+  for (int line = 0; line < 1000; ++line) residues += std::string(60, "ACGT"[line % 4]);
+  std::string genome = ">g\n";
+  for (std::size_t at = 0; at < residues.size(); at += 60) genome += residues.substr(at, 60) + "\n";
+  genome[3 + 3 * 61 - 1] = 'C';  // line 3 now runs on into line 4
+  residues.insert(3 * 60, "C");
+  dir.write("g.fa", genome);
+  dir.write("ins.fa", ">i\nNNNN\n");
+  dir.write("a.bed", "g\t0\t60001\twhole\n");
+  std::vector<std::string> arguments = edit("g.fa", "ins.fa", "30000", "30100", "out.fa");
+  arguments.insert(arguments.end(), {"-ann", "a.bed", "-lift", "out.bed"});
+  Outcome outcome = run_fasplice(dir, arguments);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string spliced = residues.substr(0, 30000) + "NNNN" + residues.substr(30100);
+  std::string expected = ">g\n";
+  for (std::size_t at = 0; at < spliced.size(); at += 60) expected += spliced.substr(at, 60) + "\n";
+  EXPECT_EQ(ScratchDir::read(dir.path("out.fa")), expected);
+  EXPECT_EQ(ScratchDir::read(dir.path("out.bed")), "g\t0\t59905\twhole\n");
+}
+
 }  // namespace
 }  // namespace fasplice
