@@ -10,7 +10,6 @@ namespace fasplice {
 namespace {
 
 constexpr std::uint64_t kLargestPosition = std::uint64_t{1} << 62;
-constexpr std::uint64_t kAsciiZeros = 0x3030303030303030ULL;
 
 static_assert(std::endian::native == std::endian::little);
 
@@ -18,13 +17,14 @@ static_assert(std::endian::native == std::endian::little);
 // false when a byte of `word` is not a digit.
 bool eight_digits(std::uint64_t word, std::uint64_t& value) {
   constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ULL;
+  constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
   // Bytes 0x30 to 0x3F pass the first test; adding 6 moves 0x3A to 0x3F out of it, without a
   // carry into the next byte.
-  if ((word & kHighNibbles) != kAsciiZeros ||
-      ((word + 0x0606060606060606ULL) & kHighNibbles) != kAsciiZeros) {
+  if ((word & kHighNibbles) != kZeros ||
+      ((word + 0x0606060606060606ULL) & kHighNibbles) != kZeros) {
     return false;
   }
-  std::uint64_t figures = word - kAsciiZeros;
+  std::uint64_t figures = word - kZeros;
   figures = (figures * 10 + (figures >> 8)) & 0x00FF00FF00FF00FFULL;    // pairs
   figures = (figures * 100 + (figures >> 16)) & 0x0000FFFF0000FFFFULL;  // fours
   value = (figures * 10000 + (figures >> 32)) & 0x00000000FFFFFFFFULL;  // eight
@@ -39,47 +39,14 @@ std::string shown(std::string_view value) {
   return text;
 }
 
-// Reads `column` or throws an Error naming the line: the slow path, kept out of line.
-[[gnu::noinline]] std::uint64_t position_in(std::string_view column, const char* what,
-                                            const std::string& path, std::uint64_t line_number) {
+std::uint64_t position_in(std::string_view column, const char* what, const std::string& path,
+                          std::uint64_t line_number) {
   std::uint64_t position = 0;
   if (!parse_position(column, position)) {
     throw_line_error(path, line_number,
                      std::string("the ") + what + " " + shown(column) + " is not a whole number");
   }
   return position;
-}
-
-// The eight bytes at `bytes`, of which the first `digits` (1 to 8) are kept and moved to the end,
-// behind '0's: the word that eight_digits() reads as the same number.
-std::uint64_t right_aligned(const char* bytes, std::size_t digits) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, 8);
-  const unsigned shift = static_cast<unsigned>(8 - digits) * 8;
-  return (word << shift) | (kAsciiZeros & ((std::uint64_t{1} << shift) - 1));
-}
-
-// Reads 1 to 16 digits a word at a time where the line holds eight bytes from `column` on; false
-// where it cannot or the column is not a whole number.
-inline bool position_from_words(std::string_view column, const char* line_end,
-                                std::uint64_t& position) {
-  const std::size_t digits = column.size();
-  if (digits - 1 >= 16 || line_end - column.data() < 8) return false;
-  if (digits <= 8) return eight_digits(right_aligned(column.data(), digits), position);
-  std::uint64_t high = 0, low = 0;
-  if (!eight_digits(right_aligned(column.data(), digits - 8), high) ||
-      !eight_digits(right_aligned(column.data() + digits - 8, 8), low)) {
-    return false;
-  }
-  position = high * 100000000 + low;
-  return true;
-}
-
-inline std::uint64_t position_in(std::string_view column, const char* line_end, const char* what,
-                                 const std::string& path, std::uint64_t line_number) {
-  std::uint64_t position;
-  if (position_from_words(column, line_end, position)) return position;
-  return position_in(column, what, path, line_number);
 }
 
 }  // namespace
@@ -135,7 +102,6 @@ GffLine parse_gff_line(std::string_view text, const LineTabs& tabs, const std::s
             : std::string("expected 9 tab-separated columns, found more"));
   }
   const char* const bytes = text.data();
-  const char* const text_end = bytes + text.size();
   // Views without the bounds checks of substr(): every tab lies within the line.
   const auto from = [&](std::size_t begin, std::size_t end) {
     return std::string_view(bytes + begin, end - begin);
@@ -149,8 +115,8 @@ GffLine parse_gff_line(std::string_view text, const LineTabs& tabs, const std::s
   line.seqid = column(0);
   line.type = column(2);
   line.source_and_type = from(tabs.at[0] + 1, tabs.at[2] + 1);
-  line.start = position_in(column(3), text_end, "start", path, line_number);
-  line.end = position_in(column(4), text_end, "end", path, line_number);
+  line.start = position_in(column(3), "start", path, line_number);
+  line.end = position_in(column(4), "end", path, line_number);
   if (line.start == 0) {
     throw_line_error(path, line_number, "the start is 0: positions count from 1");
   }
@@ -197,9 +163,8 @@ BedLine parse_bed_line(std::string_view text, const LineTabs& tabs, const std::s
   if (tabs.count >= BedLine::kKnownColumns) {
     line.extra = text.substr(tabs.at[BedLine::kKnownColumns - 1]);
   }
-  const char* const text_end = text.data() + text.size();
-  line.start = position_in(line.columns[1], text_end, "start", path, line_number);
-  line.end = position_in(line.columns[2], text_end, "end", path, line_number);
+  line.start = position_in(line.columns[1], "start", path, line_number);
+  line.end = position_in(line.columns[2], "end", path, line_number);
   if (line.end < line.start) {
     throw_line_error(path, line_number,
                      "the end " + std::to_string(line.end) + " is before the start " +

@@ -137,7 +137,7 @@ class AnnotationLifter {
   }
 
   Record record_of(std::string_view seqid) {
-    if (is_last_seqid(seqid)) return last_record_;
+    if (seqid == last_seqid_) return last_record_;
     last_seqid_.assign(seqid);
     if (seqid == edit_.record_name) {
       last_record_ = Record::kFirst;
@@ -146,15 +146,6 @@ class AnnotationLifter {
       note_other_name(seqid);
     }
     return last_record_;
-  }
-
-  // Record names are short: a loop beats a call of memcmp.
-  bool is_last_seqid(std::string_view seqid) const {
-    if (seqid.size() != last_seqid_.size()) return false;
-    for (std::size_t i = 0; i < seqid.size(); ++i) {
-      if (seqid[i] != last_seqid_[i]) return false;
-    }
-    return true;
   }
 
   void check_within_record(std::uint64_t end, std::uint64_t line_number) const {

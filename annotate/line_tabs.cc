@@ -34,6 +34,7 @@ struct Sse2Marks {
     }
   }
 };
+using NarrowMarks = Sse2Marks;
 #else
 struct ByteMarks {
   static void mark(const char* bytes, std::uint64_t& feeds, std::uint64_t& tabs) {
@@ -45,11 +46,6 @@ struct ByteMarks {
     }
   }
 };
-#endif
-
-#if defined(__SSE2__)
-using NarrowMarks = Sse2Marks;
-#else
 using NarrowMarks = ByteMarks;
 #endif
 

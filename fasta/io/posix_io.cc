@@ -69,11 +69,11 @@ FileDescriptor open_regular_file_for_reading(const std::string& path) {
   return file;
 }
 
-namespace {
-
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+
+namespace {
 
 // N when `folder` is this process's /proc/self/fd and `name` is a number; -1 otherwise.
 int own_descriptor_number(const std::string& folder, const std::string& name) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -56,5 +58,8 @@ void pwrite_all(int fd, const char* data, std::size_t size, std::uint64_t offset
 
 // Size of the open file in bytes.
 std::uint64_t file_size(int fd, const std::string& path);
+
+// Whether two stat results describe the same file (device and inode).
+bool same_file(const struct stat& a, const struct stat& b);
 
 }  // namespace fasplice

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fasta/io/posix_io.h"
+
 namespace fasplice {
 namespace {
 
@@ -33,8 +35,7 @@ class IndexFilesBeside : public IndexStore {
   bool path_names_source() const {
     struct stat at_path, read;
     return ::stat(source_.path().c_str(), &at_path) == 0 &&
-           ::fstat(source_.file_descriptor(), &read) == 0 && at_path.st_dev == read.st_dev &&
-           at_path.st_ino == read.st_ino;
+           ::fstat(source_.file_descriptor(), &read) == 0 && same_file(at_path, read);
   }
 
   const ByteSource& source_;

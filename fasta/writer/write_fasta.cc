@@ -5,16 +5,17 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "fasta/io/posix_io.h"
 #include "fasta/writer/fasta_writer.h"
 #include "fasta/writer/output_index.h"
 
 namespace fasplice {
 namespace {
 
-bool same_file(const std::string& a, const std::string& b) {
+bool same_path_file(const std::string& a, const std::string& b) {
   struct stat a_info, b_info;
   return ::stat(a.c_str(), &a_info) == 0 && ::stat(b.c_str(), &b_info) == 0 &&
-         a_info.st_dev == b_info.st_dev && a_info.st_ino == b_info.st_ino;
+         same_file(a_info, b_info);
 }
 
 // An index stands beside the output, or will before it is committed: the one that an input
@@ -23,7 +24,7 @@ bool index_beside_output(const std::string& output, const IndexedFasta& features
                          std::span<const SequencePiece> merged_seq) {
   if (index_stands_beside(output)) return true;
   const auto guessed_here = [&](const IndexedFasta& file) {
-    return file.layout_guessed() && same_file(file.path(), output);
+    return file.layout_guessed() && same_path_file(file.path(), output);
   };
   return guessed_here(features) ||
          std::any_of(merged_seq.begin(), merged_seq.end(),
