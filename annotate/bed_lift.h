@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "annotate/coordinate_map.h"
+#include "splice/model/coordinate_map.h"
 #include "annotate/feature_line.h"
 #include "annotate/lift_outcome.h"
 #include "annotate/output_buffer.h"

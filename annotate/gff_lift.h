@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "annotate/annotation_format.h"
-#include "annotate/coordinate_map.h"
+#include "splice/model/coordinate_map.h"
 #include "annotate/feature_line.h"
 #include "annotate/lift_outcome.h"
 #include "annotate/output_buffer.h"

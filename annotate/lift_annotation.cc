@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "annotate/bed_lift.h"
-#include "annotate/coordinate_map.h"
+#include "splice/model/coordinate_map.h"
 #include "annotate/feature_line.h"
 #include "annotate/gff_lift.h"
 #include "annotate/line_reader.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "annotate/annotation_format.h"
-#include "annotate/splice_edit.h"
+#include "splice/model/splice_edit.h"
 #include "fasta/io/replacing_file.h"
 
 namespace fasplice {

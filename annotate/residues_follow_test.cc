@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "annotate/coordinate_map.h"
+#include "splice/model/coordinate_map.h"
 #include "annotate/lift_fixture.h"
 
 namespace fasplice {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "annotate/chain.h"
+#include "splice/model/chain.h"
 #include "annotate/lift_annotation.h"
 #include "fasta/io/error.h"
 #include "fasta/io/replacing_file.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "annotate/splice_edit.h"
+#include "splice/model/splice_edit.h"
 
 namespace fasplice {
 

@@ -1,4 +1,4 @@
-#include "annotate/coordinate_map.h"
+#include "splice/model/coordinate_map.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "annotate/chain.h"
+#include "splice/model/chain.h"
 
 #include <cstdint>
 
-#include "annotate/coordinate_map.h"
+#include "splice/model/coordinate_map.h"
 
 namespace fasplice {
 

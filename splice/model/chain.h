@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "annotate/splice_edit.h"
+#include "splice/model/splice_edit.h"
 
 namespace fasplice {
 

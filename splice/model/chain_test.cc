@@ -1,4 +1,4 @@
-#include "annotate/chain.h"
+#include "splice/model/chain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fasplice {
+
+// One edit of one record, in residues counted from 0: residues [cut_start, cut_end) of the old
+// record give way to the insert's residues. Only the single edit of the command line may have
+// cut_start > cut_end: residues [cut_end, cut_start) then stand twice, before and after the
+// insert.
+struct RecordEdit {
+  std::uint64_t cut_start = 0;      // s, 0 <= s <= the record's old length
+  std::uint64_t cut_end = 0;        // e, 0 <= e <= the record's old length
+  std::uint64_t insert_length = 0;  // I: residues put in (0 for a deletion)
+  // The insert: a record of the insert file, by index and name, or none (a deletion).
+  static constexpr std::size_t kNoInsert = static_cast<std::size_t>(-1);
+  std::size_t insert_record = kNoInsert;
+  std::string insert_name;
+  bool reverse_complement = false;  // the insert goes in reverse-complemented (minus strand)
+  std::string label;                // the edit's name in a table of edits, or empty
+  std::uint64_t table_line = 0;     // the line of the table that gave it; 0 for the command line
+
+  bool has_insert() const { return insert_record != kNoInsert; }
+};
+
+// A record of the input as the plan sees it.
+struct InputRecord {
+  std::string name;  // first word of the header, as in the `.fai`
+  std::uint64_t length = 0;
+};
+
+// Every edit of one record, in the order they apply along it: by cut_start, and insertions at
+// one point in the order the table gives them. Removed ranges do not overlap, and no insertion
+// point falls strictly inside another edit's removed range (a single edit with s > e aside).
+struct EditedRecord {
+  std::size_t record = 0;  // index of the record in the input
+  std::string name;
+  std::uint64_t old_length = 0;
+  std::vector<RecordEdit> edits;
+
+  // The new record's length: the old one, less what is removed, plus what is put in (residues
+  // that stand twice count twice).
+  std::uint64_t new_length() const;
+};
+
+// What a run changes: which records, where, and with what. The FASTA output, the chain and the
+// annotation lift all read this one plan.
+struct EditPlan {
+  std::vector<InputRecord> input_records;  // every record of the input, in file order
+  std::vector<EditedRecord> edited;        // by record index, ascending; each with >= 1 edit
+  // True for a run without --record or --batch: the first record's splice is written under
+  // every header of the input, and no other record keeps its own residues.
+  bool splice_repeated = false;
+  // True for a table of edits: features of the added annotation go in with the edits whose
+  // insert record carries their record name. Otherwise they all belong to the one insert.
+  bool added_features_by_insert_name = false;
+
+  // The edits of record `record`, or nullptr where it is not edited.
+  const EditedRecord* edits_of(std::size_t record) const;
+  // The same by record name.
+  const EditedRecord* edits_of(const std::string& name) const;
+};
+
+}  // namespace fasplice
