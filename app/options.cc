@@ -15,8 +15,8 @@ constexpr std::string_view kProgram = "fasplice";
 constexpr std::string_view kDescription =
     "replace and insert a new subsequence at a specific position in a single-fasta file";
 
-// Where an option's value goes; a flag takes no value.
-using Field = std::variant<std::monostate, std::string Args::*, std::int64_t Args::*>;
+// Where an option's value goes; help and version take no value, nor does a switch (a bool).
+using Field = std::variant<std::monostate, std::string Args::*, std::int64_t Args::*, bool Args::*>;
 
 struct Option {
   std::string_view key;  // in capitals, the placeholder of the value
@@ -30,7 +30,7 @@ struct Option {
 // The one table behind parsing, the usage line and the help text, in their order. Forms added
 // later begin with no leading part that an earlier form accepts, so that no command line changes
 // its meaning.
-constexpr std::array<Option, 10> kOptions{{
+constexpr std::array<Option, 13> kOptions{{
     {"input", "-in", "--input", &Args::input, "input single-fasta file"},
     {"insert", "-is", "--insert", &Args::insert,
      "input single-fasta file with the sequence to insert"},
@@ -53,6 +53,16 @@ constexpr std::array<Option, 10> kOptions{{
      false},
     {"add-annotation", "-add", "--add-annotation", &Args::add_annotation,
      "annotation of the insert, placed at the start position in the lifted annotation", false},
+    {"record", "-rec", "--record", &Args::record,
+     "the record to edit (the first word of its header) instead of the first one; every other "
+     "record is written unchanged",
+     false},
+    {"reverse-complement", "-rc", "--reverse-complement", &Args::reverse_complement,
+     "put the insert in reverse-complemented, on the minus strand", false},
+    {"batch", "-bat", "--batch", &Args::batch,
+     "tab-separated table of edits applied in one run, one a line: record, start, end, insert "
+     "record or '.', and optionally strand and name; replaces -start, -end, -rec and -rc",
+     false},
 }};
 
 constexpr std::int64_t kMaxThreads = 256;
@@ -78,6 +88,8 @@ const std::array<const Option*, kFlags.size() + kOptions.size()>& every_option()
 }
 
 bool is_flag(const Option& option) { return std::holds_alternative<std::monostate>(option.field); }
+bool is_switch(const Option& option) { return std::holds_alternative<bool Args::*>(option.field); }
+bool takes_value(const Option& option) { return !is_flag(option) && !is_switch(option); }
 
 std::string label(const Option& option) {
   return std::string(option.short_form) + "/" + std::string(option.long_form);
@@ -163,7 +175,7 @@ std::string why_no_option(std::string_view argument) {
   }
   if (forms.size() == 1) {
     const Option& option = *forms.front().option;
-    if (is_flag(option)) return takes_no_value(option, argument);
+    if (!takes_value(option)) return takes_no_value(option, argument);
     return "argument " + label(option) +
            ": a shortened single-dash form takes its value from the next argument, not after "
            "'=': " +
@@ -241,10 +253,17 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     if (reading.is_value) throw UsageError("unrecognized argument: " + quoted(arguments[i]));
     if (reading.option == nullptr) throw UsageError(reading.problem);
     const Option& option = *reading.option;
+    if (!takes_value(option) && reading.joined_value) {
+      throw UsageError(takes_no_value(option, arguments[i]));
+    }
     if (is_flag(option)) {
-      if (reading.joined_value) throw UsageError(takes_no_value(option, arguments[i]));
       (&option == &kHelp ? command_line.help_requested : command_line.version_requested) = true;
       return command_line;
+    }
+    if (is_switch(option)) {
+      command_line.args.*std::get<bool Args::*>(option.field) = true;
+      given[&option - kOptions.data()] = true;
+      continue;
     }
     std::string_view value;
     if (reading.joined_value) {
@@ -258,9 +277,18 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     given[&option - kOptions.data()] = true;
   }
 
+  // A table of edits holds the positions.
+  const bool batch = given[&option_of("batch") - kOptions.data()];
+  for (std::string_view key : {"start", "end", "record", "reverse-complement"}) {
+    if (batch && given[&option_of(key) - kOptions.data()]) {
+      throw UsageError("argument " + label(option_of(key)) + ": not allowed with argument " +
+                       label(option_of("batch")));
+    }
+  }
   std::string missing;
   for (std::size_t i = 0; i < kOptions.size(); ++i) {
     if (given[i] || !kOptions[i].required) continue;
+    if (batch && (kOptions[i].key == "start" || kOptions[i].key == "end")) continue;
     if (!missing.empty()) missing += ", ";
     missing += label(kOptions[i]);
   }
@@ -273,7 +301,8 @@ std::string usage_line() {
   std::string line = "usage: ";
   line.append(kProgram).append(" [").append(kHelp.short_form).append("]");
   for (const Option& option : kOptions) {
-    const std::string use = std::string(option.short_form) + " " + placeholder(option);
+    std::string use(option.short_form);
+    if (takes_value(option)) use += " " + placeholder(option);
     line.append(" ").append(option.required ? use : "[" + use + "]");
   }
   return line;
@@ -284,7 +313,7 @@ std::string help_text() {
   text.append("\n\n").append(kDescription).append("\n\n");
   for (const Option* option : every_option()) {
     std::string short_use(option->short_form), long_use(option->long_form);
-    if (!is_flag(*option)) {
+    if (takes_value(*option)) {
       short_use.append(" ").append(placeholder(*option));
       long_use.append(" ").append(placeholder(*option));
     }

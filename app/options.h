@@ -21,6 +21,11 @@ struct Args {
   std::string annotation;         // -ann / --annotation
   std::string lifted_annotation;  // -lift / --lifted-annotation
   std::string add_annotation;     // -add / --add-annotation
+  // Whole-genome edits: the record to edit instead of the first (every other record is written
+  // unchanged), the insert on the minus strand, or a table of edits in place of the positions.
+  std::string record;               // -rec / --record
+  bool reverse_complement = false;  // -rc / --reverse-complement
+  std::string batch;                // -bat / --batch
 };
 
 // A usage error; what() is the one-line error text, without the usage line and without the

@@ -1,18 +1,30 @@
 #include "app/run.h"
 
+#include <array>
 #include <optional>
 
-#include "splice/model/chain.h"
 #include "annotate/lift_annotation.h"
 #include "fasta/io/error.h"
 #include "fasta/io/replacing_file.h"
 #include "fasta/reader/fai_index.h"
 #include "fasta/reader/indexed_fasta.h"
-#include "fasta/writer/write_fasta.h"
+#include "splice/model/chain.h"
 #include "splice/splice.h"
+#include "fasta/writer/output_index.h"
+#include "splice/write_fasta.h"
+#include "splice/write_genome.h"
 
 namespace fasplice {
 namespace {
+
+// The single edit of a run without --record or --batch, as the side outputs take it.
+struct SplicePlan {
+  std::uint64_t input_residues = 0;
+  std::uint64_t insert_residues = 0;
+  std::uint64_t cut_start = 0;
+  std::uint64_t cut_end = 0;
+  std::vector<SequencePiece> pieces;
+};
 
 // The chain file and the lifted annotation: written before the FASTA output, committed after it,
 // so that a failure anywhere leaves every output path as it was.
@@ -52,18 +64,52 @@ class SideOutputs {
   std::vector<ReplacingFile> files_;
 };
 
+// The plan of the edits that the command line asks for.
+EditPlan plan_for(const Args& args, IndexedFasta& features, IndexedFasta& ist,
+                  const std::vector<TableEdit>& table) {
+  if (!args.batch.empty()) return splice_by_table(features, ist, table, args.batch);
+  if (!args.record.empty()) {
+    return splice_named_record(features, ist, args.record, args.start, args.end,
+                               args.reverse_complement);
+  }
+  EditPlan plan = splice_first_records(features, ist, args.start, args.end);
+  plan.edited.front().edits.front().reverse_complement = args.reverse_complement;
+  return plan;
+}
+
+// A run that edits records of a genome and passes the others on.
+void write_edited_genome(const Args& args, IndexedFasta& features, IndexedFasta& ist,
+                         const EditPlan& plan) {
+  std::array<IndexedFasta*, 2> inputs{&features, &ist};
+  FastaOutput output(args.output, encoding_for(args.output, static_cast<unsigned>(args.threads)),
+                     output_index_wanted(args.output, inputs));
+  const WrittenFasta written = write_genome(output, features, ist, plan);
+  output.commit();
+  refresh_index_beside(args.output, written.index, written.block_index);
+}
+
 }  // namespace
 
 std::vector<std::string> run(const Args& args) {
   IndexedFasta features = IndexedFasta::open(args.input);
   IndexedFasta ist = IndexedFasta::open(args.insert);
+  const std::vector<TableEdit> table =
+      args.batch.empty() ? std::vector<TableEdit>{} : read_edit_table(args.batch);
   std::vector<std::string> notes;
   read_consistently({&features, &ist}, [&] {
     notes.clear();
-    const SplicePlan plan = splice_first_records(features, ist, args.start, args.end);
+    const EditPlan plan = plan_for(args, features, ist, table);
+    if (!plan.splice_repeated) {
+      write_edited_genome(args, features, ist, plan);
+      return;
+    }
+    const EditedRecord& first = plan.edited.front();
+    const RecordEdit& edit = first.edits.front();
+    const SplicePlan legacy{first.old_length, edit.insert_length, edit.cut_start, edit.cut_end,
+                            pieces_of(first, features, ist)};
     SideOutputs side_outputs;
     try {
-      side_outputs.write(args, features, plan, notes);
+      side_outputs.write(args, features, legacy, notes);
     } catch (const LayoutMismatchError&) {
       throw;
     } catch (const Error&) {
@@ -74,7 +120,7 @@ std::vector<std::string> run(const Args& args) {
       ist.check_residues(0, 0, ist.residue_count(0));
       throw;
     }
-    write_fasta(args.output, features, plan.pieces,
+    write_fasta(args.output, features, legacy.pieces,
                 encoding_for(args.output, static_cast<unsigned>(args.threads)));
     side_outputs.commit();
   });

@@ -39,7 +39,7 @@
 #include "fasta/reader/indexed_fasta.h"
 #include "fasta/reader/record_layout.h"
 #include "fasta/source/memory_source.h"
-#include "fasta/writer/write_fasta.h"
+#include "splice/write_fasta.h"
 #include "fuzz/compress_bytes.h"
 #include "fuzz/linear_model.h"
 #include "splice/splice.h"
@@ -367,8 +367,8 @@ bool splice_as_the_program_does(IndexedFasta& fasta, const ModelFile& model, con
   const bool splice_possible = !model.records.empty() && !insert_model.records.empty();
   try {
     read_consistently({&fasta, &insert}, [&] {
-      const SplicePlan plan = splice_first_records(fasta, insert, input.start, input.end);
-      write_fasta(paths.output, fasta, plan.pieces);
+      const EditPlan plan = splice_first_records(fasta, insert, input.start, input.end);
+      write_fasta(paths.output, fasta, pieces_of(plan.edited.front(), fasta, insert));
     });
   } catch (const LayoutMismatchError& error) {
     fail(std::string("the run threw a layout mismatch twice: ") + error.what());

@@ -1,14 +1,97 @@
 #include "splice/splice.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "fasta/io/error.h"
 
 namespace fasplice {
 namespace {
 
+// Record names listed when a name is not found.
+constexpr std::size_t kNamesListed = 5;
+
 void require_a_record(const IndexedFasta& fasta) {
   if (fasta.record_count() == 0) throw Error("'" + fasta.path() + "' holds no FASTA record");
+}
+
+std::vector<InputRecord> input_records_of(const IndexedFasta& features) {
+  std::vector<InputRecord> records;
+  records.reserve(features.record_count());
+  for (std::size_t i = 0; i < features.record_count(); ++i) {
+    records.push_back({features.record(i).fai.name, features.residue_count(i)});
+  }
+  return records;
+}
+
+class RecordNames {
+ public:
+  explicit RecordNames(const IndexedFasta& fasta) : fasta_(fasta) {
+    for (std::size_t i = fasta.record_count(); i-- > 0;) by_name_[fasta.record(i).fai.name] = i;
+  }
+  // The index of the first record of that name, or throws `what` + the names the file holds.
+  std::size_t find(const std::string& name, const std::string& what) const {
+    const auto found = by_name_.find(name);
+    if (found != by_name_.end()) return found->second;
+    std::string message = what + ": '" + fasta_.path() + "' holds no record '" + name + "'; ";
+    message += fasta_.record_count() == 1 ? "its record is " : "its records are ";
+    for (std::size_t i = 0; i < std::min(kNamesListed, fasta_.record_count()); ++i) {
+      message += (i > 0 ? ", '" : "'") + fasta_.record(i).fai.name + "'";
+    }
+    throw Error(fasta_.record_count() > kNamesListed ? message + " and more" : message);
+  }
+
+ private:
+  const IndexedFasta& fasta_;
+  std::unordered_map<std::string, std::size_t> by_name_;
+};
+
+// One edit of record `record`, with the first record of `ist` as its insert.
+EditPlan single_edit(IndexedFasta& features, IndexedFasta& ist, std::size_t record,
+                     std::int64_t start, std::int64_t end, bool reverse_complement) {
+  EditPlan plan;
+  plan.input_records = input_records_of(features);
+  EditedRecord edited{
+      record, plan.input_records[record].name, plan.input_records[record].length, {}};
+  RecordEdit edit;
+  edit.cut_start = resolve_position(start, edited.old_length);
+  edit.cut_end = resolve_position(end, edited.old_length);
+  edit.insert_length = ist.residue_count(0);
+  edit.insert_record = 0;
+  edit.insert_name = ist.record(0).fai.name;
+  edit.reverse_complement = reverse_complement;
+  features.check_residues(record, edit.cut_start, edit.cut_end);
+  edited.edits.push_back(std::move(edit));
+  plan.edited.push_back(std::move(edited));
+  return plan;
+}
+
+std::string line_name(const RecordEdit& edit) {
+  std::string name = "line " + std::to_string(edit.table_line);
+  if (!edit.label.empty()) name += " ('" + edit.label + "')";
+  return name;
+}
+
+// Edits of one record, in order along it (insertions at one point in table order): removed ranges
+// must not overlap, and no insertion point may fall strictly inside a removed range.
+void order_and_check(EditedRecord& record, const std::string& table_path) {
+  std::stable_sort(
+      record.edits.begin(), record.edits.end(),
+      [](const RecordEdit& a, const RecordEdit& b) { return a.cut_start < b.cut_start; });
+  // The edits before are known to agree: at most one of them can hold the next one's start, and
+  // it is the one that reaches furthest.
+  const RecordEdit* furthest = nullptr;
+  for (const RecordEdit& edit : record.edits) {
+    if (furthest != nullptr && edit.cut_start < furthest->cut_end &&
+        (edit.cut_start > furthest->cut_start || edit.cut_end > edit.cut_start)) {
+      throw Error("'" + table_path + "': the edits of " + line_name(*furthest) + " and " +
+                  line_name(edit) + " overlap on record '" + record.name + "' (" +
+                  std::to_string(furthest->cut_start) + "-" + std::to_string(furthest->cut_end) +
+                  " and " + std::to_string(edit.cut_start) + "-" + std::to_string(edit.cut_end) +
+                  ")");
+    }
+    if (furthest == nullptr || edit.cut_end > furthest->cut_end) furthest = &edit;
+  }
 }
 
 }  // namespace
@@ -22,20 +105,90 @@ std::uint64_t resolve_position(std::int64_t position, std::uint64_t residue_coun
   return std::min(static_cast<std::uint64_t>(position), residue_count);
 }
 
-SplicePlan splice_first_records(IndexedFasta& features, IndexedFasta& ist, std::int64_t start,
-                                std::int64_t end) {
+EditPlan splice_first_records(IndexedFasta& features, IndexedFasta& ist, std::int64_t start,
+                              std::int64_t end) {
   require_a_record(features);
   require_a_record(ist);
-  SplicePlan plan;
-  plan.input_residues = features.residue_count(0);
-  plan.insert_residues = ist.residue_count(0);
-  plan.cut_start = resolve_position(start, plan.input_residues);
-  plan.cut_end = resolve_position(end, plan.input_residues);
-  plan.pieces = {SequencePiece{&features, 0, 0, plan.cut_start},
-                 SequencePiece{&ist, 0, 0, plan.insert_residues},
-                 SequencePiece{&features, 0, plan.cut_end, plan.input_residues}};
-  features.check_residues(0, plan.cut_start, plan.cut_end);
+  EditPlan plan = single_edit(features, ist, 0, start, end, false);
+  plan.splice_repeated = true;
   return plan;
+}
+
+EditPlan splice_named_record(IndexedFasta& features, IndexedFasta& ist,
+                             const std::string& record_name, std::int64_t start, std::int64_t end,
+                             bool reverse_complement) {
+  require_a_record(features);
+  require_a_record(ist);
+  const std::size_t record =
+      RecordNames(features).find(record_name, "cannot edit record '" + record_name + "'");
+  return single_edit(features, ist, record, start, end, reverse_complement);
+}
+
+EditPlan splice_by_table(IndexedFasta& features, IndexedFasta& ist,
+                         const std::vector<TableEdit>& table, const std::string& table_path) {
+  require_a_record(features);
+  EditPlan plan;
+  plan.input_records = input_records_of(features);
+  plan.added_features_by_insert_name = true;
+  const RecordNames records(features);
+  const RecordNames inserts(ist);
+  constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> slot(features.record_count(), kNoSlot);
+  for (const TableEdit& row : table) {
+    const std::string where = "'" + table_path + "' line " + std::to_string(row.line);
+    const std::size_t record = records.find(row.record, where);
+    const std::uint64_t length = plan.input_records[record].length;
+    if (row.end > length) {
+      throw Error(where + ": the end (" + std::to_string(row.end) +
+                  ") lies past the end of record '" + row.record + "' (" + std::to_string(length) +
+                  " residues)");
+    }
+    RecordEdit edit;
+    edit.cut_start = row.start;
+    edit.cut_end = row.end;
+    if (!row.insert.empty()) {
+      edit.insert_record = inserts.find(row.insert, where);
+      edit.insert_name = row.insert;
+      edit.insert_length = ist.residue_count(edit.insert_record);
+    }
+    edit.reverse_complement = row.minus_strand;
+    edit.label = row.label;
+    edit.table_line = row.line;
+    if (slot[record] == kNoSlot) {
+      slot[record] = plan.edited.size();
+      plan.edited.push_back({record, row.record, length, {}});
+    }
+    plan.edited[slot[record]].edits.push_back(std::move(edit));
+  }
+  std::sort(plan.edited.begin(), plan.edited.end(),
+            [](const EditedRecord& a, const EditedRecord& b) { return a.record < b.record; });
+  for (EditedRecord& record : plan.edited) {
+    order_and_check(record, table_path);
+    for (const RecordEdit& edit : record.edits) {
+      features.check_residues(record.record, edit.cut_start, edit.cut_end);
+    }
+  }
+  return plan;
+}
+
+std::vector<SequencePiece> pieces_of(const EditedRecord& record, IndexedFasta& features,
+                                     IndexedFasta& ist) {
+  std::vector<SequencePiece> pieces;
+  std::uint64_t kept_from = 0;
+  for (const RecordEdit& edit : record.edits) {
+    if (edit.cut_start > kept_from) {
+      pieces.push_back({&features, record.record, kept_from, edit.cut_start, false});
+    }
+    if (edit.has_insert() && edit.insert_length > 0) {
+      pieces.push_back({&ist, edit.insert_record, 0, edit.insert_length, edit.reverse_complement});
+    }
+    // Residues [e, s) of a single edit with s > e stand twice; a table's edits never go back.
+    kept_from = std::max(kept_from, edit.cut_end);
+  }
+  if (record.old_length > kept_from) {
+    pieces.push_back({&features, record.record, kept_from, record.old_length, false});
+  }
+  return pieces;
 }
 
 }  // namespace fasplice

@@ -1,10 +1,13 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "fasta/reader/indexed_fasta.h"
-#include "fasta/writer/write_fasta.h"
+#include "splice/edit_table.h"
+#include "splice/model/edit_plan.h"
+#include "splice/write_fasta.h"
 
 namespace fasplice {
 
@@ -13,27 +16,33 @@ namespace fasplice {
 // to [0, residue_count].
 std::uint64_t resolve_position(std::int64_t position, std::uint64_t residue_count);
 
-// What the spliced sequence is made of, without holding it: residues [0, s) of the input's first
-// record, all residues of the insert's first record, then residues [e, L) of the input's first
-// record. When s > e, residues [e, s) stand twice, as the bounds say.
-struct SplicePlan {
-  std::uint64_t input_residues = 0;     // L
-  std::uint64_t insert_residues = 0;    // I
-  std::uint64_t cut_start = 0;          // s
-  std::uint64_t cut_end = 0;            // e
-  std::array<SequencePiece, 3> pieces;  // prefix, insert, suffix
+// The plans below check the removed residues of every edit against the input's layout, so that
+// the records' lengths are known to be right, and throw Error when either file holds no record,
+// and LayoutMismatchError (see read_consistently).
 
-  bool doubles_residues() const { return cut_start > cut_end; }
-  std::uint64_t spliced_residues() const {
-    return cut_start + insert_residues + (input_residues - cut_end);
-  }
-};
+// The single edit of a run without --record or --batch: the first record of `features`, cut at
+// `start` and `end` (see resolve_position), takes the first record of `ist`; the result stands
+// under every header of the input (splice_repeated). When s > e, residues [e, s) stand twice.
+EditPlan splice_first_records(IndexedFasta& features, IndexedFasta& ist, std::int64_t start,
+                              std::int64_t end);
 
-// The plan of the splice of the first records of `features` and `ist` at `start` and `end` (see
-// resolve_position). The removed residues are checked to stand where the input's layout says, so
-// that its length is known to be right. Throws Error when either file holds no record, and
-// LayoutMismatchError (see read_consistently).
-SplicePlan splice_first_records(IndexedFasta& features, IndexedFasta& ist, std::int64_t start,
-                                std::int64_t end);
+// The single edit of record `record_name` (the first word of its header), cut as above, with the
+// first record of `ist`, reverse-complemented where asked; every other record stays as it is.
+// Throws Error, listing some of the file's record names, for a name the file does not hold.
+EditPlan splice_named_record(IndexedFasta& features, IndexedFasta& ist,
+                             const std::string& record_name, std::int64_t start, std::int64_t end,
+                             bool reverse_complement);
+
+// The edits of a table (see read_edit_table) on the records of `features`, with the records of
+// `ist` they name. Throws Error naming the table's file and line for an unknown record or
+// insert, an end past the record, and two edits whose removed ranges overlap or one of whose
+// insertion points falls inside the other's removed range (naming both lines).
+EditPlan splice_by_table(IndexedFasta& features, IndexedFasta& ist,
+                         const std::vector<TableEdit>& table, const std::string& table_path);
+
+// The new residues of an edited record, piece after piece: old residues up to each edit's cut,
+// its insert, and on from its end.
+std::vector<SequencePiece> pieces_of(const EditedRecord& record, IndexedFasta& features,
+                                     IndexedFasta& ist);
 
 }  // namespace fasplice

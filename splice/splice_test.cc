@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fasta/io/error.h"
-#include "fasta/writer/write_fasta.h"
+#include "splice/write_fasta.h"
 #include "tests/scratch_dir.h"
 
 namespace fasplice {
@@ -47,11 +47,11 @@ class SpliceTest : public ::testing::Test {
     std::string text;
     read_consistently({&features, &ist}, [&] {
       text.clear();
-      const SplicePlan plan = splice_first_records(features, ist, start, end);
-      for (const SequencePiece& piece : plan.pieces) {
+      const EditPlan plan = splice_first_records(features, ist, start, end);
+      for (const SequencePiece& piece : pieces_of(plan.edited.front(), features, ist)) {
         text += piece.file->residues(piece.record, piece.begin, piece.end);
       }
-      EXPECT_EQ(text.size(), plan.spliced_residues());
+      EXPECT_EQ(text.size(), plan.edited.front().new_length());
     });
     return text;
   }
@@ -138,8 +138,8 @@ TEST_F(SpliceTest, StartsAgainWhenTheIndexTurnsOutWrongMidwayThroughWriting) {
   int attempts = 0;
   read_consistently({&features, &ist}, [&] {
     ++attempts;
-    const SplicePlan plan = splice_first_records(features, ist, 1, 1);
-    write_fasta(dir_.path("out.fa"), features, plan.pieces);
+    const EditPlan plan = splice_first_records(features, ist, 1, 1);
+    write_fasta(dir_.path("out.fa"), features, pieces_of(plan.edited.front(), features, ist));
   });
   EXPECT_EQ(attempts, 2);
   EXPECT_EQ(ScratchDir::read(dir_.path("out.fa")),
@@ -154,18 +154,115 @@ TEST_F(SpliceTest, StartsAgainWhenTheIndexTurnsOutWrongMidwayThroughWriting) {
 TEST_F(SpliceTest, PlanGivesTheCutsAndLengths) {
   IndexedFasta features = IndexedFasta::open(dir_.write("in.fa", ">a\nACGTACGTAC\n"));
   IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", ">i\nTTTT\n"));
-  const SplicePlan replace = splice_first_records(features, ist, 3, 6);
-  EXPECT_EQ(replace.input_residues, 10u);
-  EXPECT_EQ(replace.insert_residues, 4u);
-  EXPECT_EQ(replace.cut_start, 3u);
-  EXPECT_EQ(replace.cut_end, 6u);
-  EXPECT_EQ(replace.spliced_residues(), 11u);
-  EXPECT_FALSE(replace.doubles_residues());
-  const SplicePlan doubled = splice_first_records(features, ist, -3, 2);
-  EXPECT_EQ(doubled.cut_start, 7u);
-  EXPECT_EQ(doubled.cut_end, 2u);
-  EXPECT_TRUE(doubled.doubles_residues());
-  EXPECT_EQ(doubled.spliced_residues(), 7u + 4u + 8u);
+  const EditPlan replace = splice_first_records(features, ist, 3, 6);
+  EXPECT_TRUE(replace.splice_repeated);
+  ASSERT_EQ(replace.edited.size(), 1u);
+  const EditedRecord& record = replace.edited.front();
+  EXPECT_EQ(record.old_length, 10u);
+  EXPECT_EQ(record.edits.front().insert_length, 4u);
+  EXPECT_EQ(record.edits.front().cut_start, 3u);
+  EXPECT_EQ(record.edits.front().cut_end, 6u);
+  EXPECT_EQ(record.new_length(), 11u);
+  const EditPlan doubled = splice_first_records(features, ist, -3, 2);
+  EXPECT_EQ(doubled.edited.front().edits.front().cut_start, 7u);
+  EXPECT_EQ(doubled.edited.front().edits.front().cut_end, 2u);
+  EXPECT_EQ(doubled.edited.front().new_length(), 7u + 4u + 8u);
+}
+
+// Several edits on several records, each record's residues as the table says: insertions at
+// one point in table order, a deletion at the start, an edit at the end, the minus strand.
+TEST_F(SpliceTest, TableEditsEveryRecordItNames) {
+  IndexedFasta features =
+      IndexedFasta::open(dir_.write("in.fa", ">one\nACGTACGTAC\n>two x\nGGGGCCCC\n>three\nTTTT\n"));
+  IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", ">a\nAAC\n>b\nGT\n"));
+  const std::vector<TableEdit> table{
+      {"two", 8, 8, "a", true, "", 1},  {"one", 2, 2, "a", false, "", 2},
+      {"one", 0, 1, "", false, "", 3},  {"one", 2, 2, "b", false, "", 4},
+      {"one", 2, 5, "b", false, "", 5}, {"two", 0, 0, "", false, "", 6},
+  };
+  const EditPlan plan = splice_by_table(features, ist, table, "t.tsv");
+  EXPECT_FALSE(plan.splice_repeated);
+  ASSERT_EQ(plan.edited.size(), 2u);
+  const auto residues = [&](const EditedRecord& record) {
+    std::string text;
+    for (const SequencePiece& piece : pieces_of(record, features, ist)) {
+      text += piece.reverse_complement
+                  ? "[" + piece.file->residues(piece.record, piece.begin, piece.end) + "]"
+                  : piece.file->residues(piece.record, piece.begin, piece.end);
+    }
+    return text;
+  };
+  EXPECT_EQ(residues(plan.edited[0]), "CAACGTGTCGTAC");  // C, a, b, b, then on from residue 5
+  EXPECT_EQ(plan.edited[0].new_length(), 10u - 1 + 3 + 2 + 2 - 3);
+  EXPECT_EQ(residues(plan.edited[1]), "GGGGCCCC[AAC]");
+  EXPECT_EQ(plan.edits_of(2), nullptr);
+}
+
+TEST_F(SpliceTest, TableErrorsNameTheLines) {
+  IndexedFasta features = IndexedFasta::open(dir_.write("in.fa", ">one\nACGTACGTAC\n>two\nGGGG\n"));
+  IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", ">a\nAAC\n"));
+  const struct {
+    std::vector<TableEdit> table;
+    const char* message;
+  } cases[] = {
+      {{{"chr1", 0, 0, "a", false, "", 3}},
+       "'t.tsv' line 3: '"
+       "IN"
+       "' holds no record 'chr1'; its records are 'one', 'two'"},
+      {{{"one", 0, 0, "x", false, "", 2}},
+       "'t.tsv' line 2: '"
+       "INS"
+       "' holds no record 'x'; its record is 'a'"},
+      {{{"two", 1, 5, "a", false, "", 4}},
+       "'t.tsv' line 4: the end (5) lies past the end of record 'two' (4 residues)"},
+      {{{"one", 2, 6, "a", false, "gfp", 1}, {"one", 5, 8, "", false, "", 7}},
+       "'t.tsv': the edits of line 1 ('gfp') and line 7 overlap on record 'one' (2-6 and 5-8)"},
+      {{{"one", 2, 6, "", false, "", 1}, {"one", 4, 4, "a", false, "", 2}},
+       "'t.tsv': the edits of line 1 and line 2 overlap on record 'one' (2-6 and 4-4)"},
+      {{{"one", 2, 6, "", false, "", 1}, {"one", 2, 3, "a", false, "", 2}},
+       "'t.tsv': the edits of line 1 and line 2 overlap on record 'one' (2-6 and 2-3)"},
+  };
+  for (const auto& c : cases) {
+    std::string expected = c.message;
+    for (const auto& [mark, file] : {std::pair<std::string, std::string>{"'INS'", "insert.fa"},
+                                     std::pair<std::string, std::string>{"'IN'", "in.fa"}}) {
+      const std::size_t at = expected.find(mark);
+      if (at != std::string::npos) expected.replace(at, mark.size(), "'" + dir_.path(file) + "'");
+    }
+    try {
+      splice_by_table(features, ist, c.table, "t.tsv");
+      ADD_FAILURE() << "accepted: " << expected;
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), expected);
+    }
+  }
+  // Touching edits and insertions at the edge of a removed range agree.
+  const std::vector<TableEdit> touching{{"one", 2, 6, "", false, "", 1},
+                                        {"one", 6, 8, "a", false, "", 2},
+                                        {"one", 2, 2, "a", false, "", 3},
+                                        {"one", 8, 8, "a", false, "", 4}};
+  EXPECT_EQ(splice_by_table(features, ist, touching, "t.tsv").edited.front().new_length(),
+            10u - 4 - 2 + 9);
+}
+
+TEST_F(SpliceTest, NamedRecordIsFoundOrTheNamesAreListed) {
+  IndexedFasta features = IndexedFasta::open(
+      dir_.write("in.fa", ">chr1\nAC\n>chr2\nAC\n>chr3\nAC\n>chr4\nAC\n>chr5\nAC\n>chr6\nACGT\n"));
+  IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", ">a\nAAC\n"));
+  const EditPlan plan = splice_named_record(features, ist, "chr6", -1, -1, true);
+  ASSERT_EQ(plan.edited.size(), 1u);
+  EXPECT_EQ(plan.edited.front().record, 5u);
+  EXPECT_EQ(plan.edited.front().edits.front().cut_start, 3u);
+  EXPECT_TRUE(plan.edited.front().edits.front().reverse_complement);
+  try {
+    splice_named_record(features, ist, "6", 0, 0, false);
+    ADD_FAILURE() << "found a record that is not there";
+  } catch (const Error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "cannot edit record '6': '" + dir_.path("in.fa") +
+                  "' holds no record '6'; its records are 'chr1', 'chr2', 'chr3', 'chr4', 'chr5' "
+                  "and more");
+  }
 }
 
 }  // namespace

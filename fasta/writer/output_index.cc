@@ -69,13 +69,13 @@ void replace_or_remove(const std::string& path, const std::optional<std::string>
   remove_stale(path, info);
 }
 
-void refresh_one(const std::string& fasta_path, const std::vector<std::string>& header_texts,
-                 const WrittenSequence& sequence) {
+void refresh_one(const std::string& fasta_path, const std::optional<std::vector<FaiRecord>>& index,
+                 const std::string& block_index) {
   std::optional<std::string> fai_text;
-  if (auto index = index_of_written_fasta(header_texts, sequence)) fai_text = format_fai(*index);
+  if (index) fai_text = format_fai(*index);
   // A block index belongs to a BGZF file only, and serves only beside a `.fai`.
   std::optional<std::string> gzi_content;
-  if (fai_text && !sequence.block_index.empty()) gzi_content = sequence.block_index;
+  if (fai_text && !block_index.empty()) gzi_content = block_index;
   replace_or_remove(fasta_path + ".fai", fai_text);
   replace_or_remove(fasta_path + ".gzi", gzi_content);
 }
@@ -97,9 +97,15 @@ bool index_stands_beside(const std::string& output_path) {
 void refresh_index_beside(const std::string& output_path,
                           const std::vector<std::string>& header_texts,
                           const WrittenSequence& sequence) {
-  refresh_one(output_path, header_texts, sequence);
-  if (is_symbolic_link(output_path))
-    refresh_one(receiving_file(output_path), header_texts, sequence);
+  refresh_index_beside(output_path, index_of_written_fasta(header_texts, sequence),
+                       sequence.block_index);
+}
+
+void refresh_index_beside(const std::string& output_path,
+                          const std::optional<std::vector<FaiRecord>>& index,
+                          const std::string& block_index) {
+  refresh_one(output_path, index, block_index);
+  if (is_symbolic_link(output_path)) refresh_one(receiving_file(output_path), index, block_index);
 }
 
 }  // namespace fasplice

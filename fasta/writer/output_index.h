@@ -26,5 +26,9 @@ bool index_stands_beside(const std::string& output_path);
 void refresh_index_beside(const std::string& output_path,
                           const std::vector<std::string>& header_texts,
                           const WrittenSequence& sequence);
+// The same with the new file's index given (nullopt where none describes it).
+void refresh_index_beside(const std::string& output_path,
+                          const std::optional<std::vector<FaiRecord>>& index,
+                          const std::string& block_index);
 
 }  // namespace fasplice

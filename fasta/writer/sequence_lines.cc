@@ -46,39 +46,44 @@ void SequenceLines::take(const ResidueBlock& block) {
   const std::uint64_t line_end_bytes = block.line_end_bytes;
   std::uint64_t left = block.residues;
   std::uint64_t line = std::min(left, block.first_line_residues);  // before the next line end
-  const bool lines_as_ours = block.residues_per_line == kResiduesPerLine && line_end_bytes == 1;
+  const bool lines_as_ours = block.residues_per_line == width_ && line_end_bytes == 1;
   auto in_column = [&] {
-    return lines_as_ours && column_ == 0 && line == kResiduesPerLine && left > kResiduesPerLine;
+    return lines_as_ours && column_ == 0 && line == width_ && left > width_;
   };
   while (left > 0) {
     if (in_column()) {
       // Whole lines, each followed by its line feed in the block.
-      const std::uint64_t lines = (left - 1) / kResiduesPerLine;
-      const std::uint64_t size = lines * (kResiduesPerLine + 1);
+      const std::uint64_t lines = (left - 1) / width_;
+      const std::uint64_t size = lines * (width_ + 1);
       output_.append({bytes, size});
       if (count_invisible_) invisible_residues_ += count_invisible(bytes, size) - lines;
-      residues_ += lines * kResiduesPerLine;
+      residues_ += lines * width_;
       bytes += size;
-      left -= lines * kResiduesPerLine;
-      line = std::min<std::uint64_t>(left, kResiduesPerLine);
+      left -= lines * width_;
+      line = std::min<std::uint64_t>(left, width_);
       continue;
     }
-    // Regroup into lines of kResiduesPerLine, a chunk of output at a time.
+    // Regroup into lines of width_, a chunk of output at a time.
     char* const out = output_.room_for(kChunkBytes);
-    char* const out_stop = out + kChunkBytes - kWidestCopy - kResiduesPerLine - 1;
+    char* const out_stop = out + kChunkBytes - kWidestCopy - 1;
     char* cursor = out;
     const char* const chunk_start = bytes;
     std::uint64_t line_ends_passed = 0;
     const std::uint64_t left_before = left;
     while (left > 0 && cursor < out_stop && !in_column()) {
-      const std::uint64_t piece = std::min(line, kResiduesPerLine - column_);
-      copy_piece(cursor, bytes, piece, bytes_end);
+      const std::uint64_t piece = std::min<std::uint64_t>(
+          {line, width_ - column_, static_cast<std::uint64_t>(out_stop - cursor)});
+      if (piece <= kWidestCopy) {
+        copy_piece(cursor, bytes, piece, bytes_end);
+      } else {
+        std::memcpy(cursor, bytes, piece);
+      }
       cursor += piece;
       bytes += piece;
       line -= piece;
       left -= piece;
       column_ += piece;
-      if (column_ == kResiduesPerLine) {
+      if (column_ == width_) {
         *cursor++ = '\n';
         column_ = 0;
       }
@@ -100,20 +105,19 @@ void SequenceLines::take(const ResidueBlock& block) {
 void SequenceLines::put(const char* residues, std::uint64_t count) {
   if (count_invisible_) invisible_residues_ += count_invisible(residues, count);
   residues_ += count;
-  if (column_ > 0) {  // complete the open line first
-    const std::uint64_t piece = std::min(count, kResiduesPerLine - column_);
+  while (count > 0) {
+    const std::uint64_t piece = std::min(count, width_ - column_);
     append_to_line({residues, piece});
     residues += piece;
     count -= piece;
   }
-  for (std::string_view line : split_every_60({residues, count})) append_to_line(line);
 }
 
 void SequenceLines::append_to_line(std::string_view residues) {
   char* room = output_.room_for(residues.size() + 1);
   std::memcpy(room, residues.data(), residues.size());
   column_ += residues.size();
-  if (column_ == kResiduesPerLine) {
+  if (column_ == width_) {
     room[residues.size()] = '\n';
     output_.added(residues.size() + 1);
     column_ = 0;

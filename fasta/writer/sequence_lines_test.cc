@@ -40,12 +40,13 @@ class SequenceLinesTest : public ScratchDirTest {
   // Feeds `before` as one contiguous block, then `residues` as blocks cut from their lines at
   // the given residue counts, and returns what reached the file.
   std::string write(const std::string& before, const std::string& residues, std::size_t per_line,
-                    const std::string& line_end, std::size_t block_residues) {
+                    const std::string& line_end, std::size_t block_residues,
+                    std::size_t out_per_line = kResiduesPerLine) {
     const std::string bytes = as_lines(residues, per_line, line_end);
     ReplacingFile file = ReplacingFile::create(path("out"));
     {
       OutputBuffer output(file);
-      SequenceLines lines(output, true);
+      SequenceLines lines(output, true, out_per_line);
       if (!before.empty()) {
         lines.take(ResidueBlock{before.data(), before.size(), before.size(), 0, 0});
       }
@@ -89,6 +90,22 @@ TEST_F(SequenceLinesTest, LaysOutEveryInputGeometryInLinesOf60) {
                       in_lines_of_60(head + residues));
           }
         }
+      }
+    }
+  }
+}
+
+// A record that keeps its own width: lines of that width, however long, from blocks of any size
+// and from residues that come without line ends.
+TEST_F(SequenceLinesTest, LaysOutLinesOfTheWidthAsked) {
+  for (std::size_t width : {1, 7, 61, 100000}) {
+    for (std::size_t block : {1, 997, 1000000}) {
+      for (std::size_t before : {0, 5}) {
+        SCOPED_TRACE(std::to_string(width) + " a line, blocks of " + std::to_string(block));
+        const std::string head = residues_of(before);
+        const std::string residues = residues_of(150001 + before).substr(before);
+        ASSERT_EQ(write(head, residues, width, "\n", block, width),
+                  as_lines(head + residues, width, "\n"));
       }
     }
   }

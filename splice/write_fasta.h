@@ -9,13 +9,24 @@
 
 namespace fasplice {
 
-// Residues [begin, end) of one record of an opened file: one piece of the output's sequence.
+// Residues [begin, end) of one record of an opened file, reverse-complemented where asked: one
+// piece of the output's sequence.
 struct SequencePiece {
   IndexedFasta* file = nullptr;
   std::size_t record = 0;
   std::uint64_t begin = 0;
   std::uint64_t end = 0;
+  bool reverse_complement = false;
 };
+
+// Hands the residues of `piece` to `sink` (see IndexedFasta::stream_residues and
+// stream_reverse_complement).
+void stream_piece(const SequencePiece& piece, ResidueSink& sink);
+
+// Whether the output's index is wanted: a `.fai` stands beside the output, or will before it is
+// committed (the one that an input written over writes beside itself once its guessed layout is
+// confirmed).
+bool output_index_wanted(const std::string& output, std::span<IndexedFasta* const> inputs);
 
 // Writes the output of a run: one record per record of `features`, in file order, each under its
 // own header and each carrying the residues of `merged_seq`, piece after piece, in lines of 60

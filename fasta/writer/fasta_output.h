@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "fasta/compress/bgzf_writer.h"
+#include "fasta/io/replacing_file.h"
+#include "fasta/reader/fai_index.h"
+#include "fasta/writer/fasta_writer.h"
+#include "fasta/writer/output_buffer.h"
+#include "fasta/writer/split_every_60.h"
+
+namespace fasplice {
+
+// What a FastaOutput wrote: the `.fai` that describes it (nullopt where none does, as for a record
+// without residues, a residue outside visible ASCII or a repeated name), and for a BGZF output
+// its `.gzi` content.
+struct WrittenFasta {
+  std::optional<std::vector<FaiRecord>> index;
+  std::string block_index;
+};
+
+// Writes a FASTA file record after record, each with a sequence of its own, through a
+// ReplacingFile: the path changes only at commit(). Memory stays bounded whatever the sizes.
+class FastaOutput {
+ public:
+  // With `describe`, counts what the output's index needs (residues outside visible ASCII among
+  // them); without, finish() gives no index. Throws Error naming `path` when it cannot be created.
+  FastaOutput(const std::string& path, const OutputEncoding& encoding, bool describe = true);
+
+  // Writes ">" + `header_text` with every '\r' removed + "\n", then the residues that `stream`
+  // hands, in lines of `residues_per_line` (the last holding the rest). A record without residues
+  // gets one empty line, or none with `empty_line_when_empty` false (a record passed on as it
+  // stands).
+  void write_record(std::string_view header_text, const SequenceStreamer& stream,
+                    std::uint64_t residues_per_line = kResiduesPerLine,
+                    bool empty_line_when_empty = true);
+
+  // Writes out what is buffered and ends the compressed stream; the file is complete but not yet
+  // in place.
+  WrittenFasta finish();
+  // Puts the file in place (see ReplacingFile::commit).
+  void commit() { file_.commit(); }
+
+ private:
+  ReplacingFile file_;
+  std::optional<BgzfWriter> compressor_;
+  OutputBuffer output_;
+  std::vector<FaiRecord> index_;
+  std::unordered_set<std::string> names_;
+  bool indexable_ = true;
+};
+
+}  // namespace fasplice

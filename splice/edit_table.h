@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fasplice {
+
+// One line of a table of edits: "record<TAB>start<TAB>end<TAB>insert[<TAB>strand[<TAB>name]]".
+// start and end are slice bounds on the record's old residues, counted from 0.
+struct TableEdit {
+  std::string record;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::string insert;  // a record of the insert file; empty for '.', a deletion
+  bool minus_strand = false;
+  std::string label;
+  std::uint64_t line = 0;  // from 1
+};
+
+// Reads a table of edits (plain, gzip or BGZF; a pipe too), skipping blank lines and lines that
+// start with '#'. Checks what the table alone can tell: the number of columns, whole numbers for
+// the positions, a start not after its end, the strand ('+' or '-'), at least one edit. Throws
+// Error naming the file and the line.
+std::vector<TableEdit> read_edit_table(const std::string& path);
+
+}  // namespace fasplice

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "fasta/reader/indexed_fasta.h"
+#include "fasta/writer/fasta_output.h"
+#include "splice/model/edit_plan.h"
+
+namespace fasplice {
+
+// Writes the output of a run that edits some records of a genome and keeps the others: every
+// record of `features`, in file order. An edited record: its header line (every '\r' removed) and
+// its new residues (see pieces_of) in lines of 60. Every other record as it stands where its lines
+// end in a line feed and share one width: its header line and its residues in lines of that width
+// (so that it costs a copy); otherwise (carriage returns, lines of changing width) its header line
+// without '\r' and its residues in lines of 60. The residues stream from the inputs, checked as a
+// run reads them.
+// The output is complete on return but not in place: `output_file.commit()` puts it there, and
+// the index returned goes beside it with refresh_index_beside.
+// Throws Error, and LayoutMismatchError where a file does not fit its layout.
+WrittenFasta write_genome(FastaOutput& output_file, IndexedFasta& features, IndexedFasta& ist,
+                          const EditPlan& plan);
+
+}  // namespace fasplice
