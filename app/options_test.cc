@@ -35,6 +35,20 @@ std::string joined(const Arguments& arguments) {
   return text;
 }
 
+TEST(ParseCommandLine, TakesTheWholeGenomeOptions) {
+  const Args record = parse_command_line({"-in", "a", "-is", "b", "-start", "1", "-end", "2",
+                                          "-out", "c", "--rec=chr6", "--rev"})
+                          .args;
+  EXPECT_EQ(record.record, "chr6");
+  EXPECT_TRUE(record.reverse_complement);
+  EXPECT_TRUE(record.batch.empty());
+  const Args table =
+      parse_command_line({"-in", "a", "-is", "b", "-out", "c", "--ba", "edits.tsv"}).args;
+  EXPECT_EQ(table.batch, "edits.tsv");
+  EXPECT_FALSE(table.reverse_complement);
+  EXPECT_TRUE(table.record.empty());
+}
+
 TEST(ParseCommandLine, AcceptsEveryWayOfGivingTheOptions) {
   struct Case {
     Arguments arguments;
@@ -137,6 +151,17 @@ TEST(ParseCommandLine, RejectsBadCommandLinesWithAOneLineMessage) {
       {{"--inputs", "a"}, "unrecognized argument: '--inputs'"},
       {{"-input", "a"}, "unrecognized argument: '-input'"},
       {{"--", "-in", "a"}, "unrecognized argument: '--'"},
+      // A table of edits holds the positions: they, the record and the strand conflict with it.
+      {{"-bat", "t", "-in", "a", "-is", "b", "-out", "c", "-start", "1"},
+       "argument -start/--start: not allowed with argument -bat/--batch"},
+      {{"--batch=t", "-in", "a", "-is", "b", "-out", "c", "-rc"},
+       "argument -rc/--reverse-complement: not allowed with argument -bat/--batch"},
+      {{"-bat", "t", "-in", "a", "-is", "b", "-out", "c", "--rec", "chr1"},
+       "argument -rec/--record: not allowed with argument -bat/--batch"},
+      {{"-bat", "t", "-in", "a", "-out", "c"},
+       "the following arguments are required: -is/--insert"},
+      {{"-rc=yes"}, "argument -rc/--reverse-complement: takes no value: '-rc=yes'"},
+      {{"-r", "x"}, "ambiguous option: -r could match -rec, -rc"},
       // Flags take no value, in any form.
       {{"--help=yes"}, "argument -h/--help: takes no value: '--help=yes'"},
       {{"-h="}, "argument -h/--help: takes no value: '-h='"},
@@ -308,14 +333,16 @@ TEST(UsageLine, ListsEveryOptionInTableOrder) {
   EXPECT_EQ(
       usage_line(),
       "usage: fasplice [-h] -in INPUT -is INSERT -start START -end END -out OUTPUT [-thr THREADS] "
-      "[-chain CHAIN] [-ann ANNOTATION] [-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION]");
+      "[-chain CHAIN] [-ann ANNOTATION] [-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] "
+      "[-rec RECORD] [-rc] [-bat BATCH]");
 }
 
 TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
   EXPECT_EQ(
       help_text(),
       "usage: fasplice [-h] -in INPUT -is INSERT -start START -end END -out OUTPUT [-thr THREADS] "
-      "[-chain CHAIN] [-ann ANNOTATION] [-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION]\n"
+      "[-chain CHAIN] [-ann ANNOTATION] [-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] "
+      "[-rec RECORD] [-rc] [-bat BATCH]\n"
       "\n"
       "replace and insert a new subsequence at a specific position in a single-fasta file\n"
       "\n"
@@ -347,7 +374,16 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       "LIFTED-ANNOTATION.unmapped\n"
       "  -add ADD-ANNOTATION, --add-annotation ADD-ANNOTATION\n"
       "      annotation of the insert, placed at the start position in the lifted "
-      "annotation\n");
+      "annotation\n"
+      "  -rec RECORD, --record RECORD\n"
+      "      the record to edit (the first word of its header) instead of the first one; every "
+      "other record is written unchanged\n"
+      "  -rc, --reverse-complement\n"
+      "      put the insert in reverse-complemented, on the minus strand\n"
+      "  -bat BATCH, --batch BATCH\n"
+      "      tab-separated table of edits applied in one run, one a line: record, start, end, "
+      "insert record or '.', and optionally strand and name; replaces -start, -end, -rec and "
+      "-rc\n");
 }
 
 TEST(VersionText, NamesTheProgramAndTheVersionOfTheCMakeProject) {

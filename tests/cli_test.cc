@@ -74,7 +74,8 @@ std::vector<std::string> edit(const std::string& input, const std::string& inser
 
 const char kUsageLine[] =
     "usage: fasplice [-h] -in INPUT -is INSERT -start START -end END -out OUTPUT [-thr THREADS] "
-    "[-chain CHAIN] [-ann ANNOTATION] [-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION]";
+    "[-chain CHAIN] [-ann ANNOTATION] [-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] "
+    "[-rec RECORD] [-rc] [-bat BATCH]";
 
 TEST(CommandLine, RejectsBadUsageWithStatusTwoAndTouchesNoFile) {
   const struct {
