@@ -15,21 +15,23 @@ _fasplice() {
       --o | --ou | --out | --outp | --outpu | --output | \
       -c | -ch | -cha | -chai | -chain | --c | --ch | --cha | --chai | --chain | \
       -an | -ann | --an | --ann | --anno* | -ad | -add | --ad | --add* | \
-      -l | -li | -lif | -lift | --l | --li* )
+      -l | -li | -lif | -lift | --l | --li* | -b | -ba | -bat | --b* )
       compopt -o filenames 2>/dev/null # refused when called outside completion
       mapfile -t COMPREPLY < <(compgen -f -- "$current")
       return
       ;;
     -s | -st | -sta | -star | -start | --s | --st | --sta | --star | --start | \
-      -e | -en | -end | --e | --en | --end | -t | -th | -thr | --t | --th*)
-      return # a position: nothing to offer
+      -e | -en | -end | --e | --en | --end | -t | -th | -thr | --t | --th* | \
+      -re | -rec | --rec*)
+      return # a position or a record name: nothing to offer
       ;;
   esac
 
   if [[ -z $after_equals && ($current == -* || -z $current) ]]; then
     mapfile -t COMPREPLY < <(compgen -W '-in --input -is --insert -start --start -end --end
       -out --output -thr --threads -chain --chain -ann --annotation -lift --lifted-annotation
-      -add --add-annotation -h --help -version --version' -- "$current")
+      -add --add-annotation -rec --record -rc --reverse-complement -bat --batch -h --help
+      -version --version' -- "$current")
   fi
 }
 complete -F _fasplice fasplice
