@@ -6,7 +6,7 @@
 #include "splice/model/coordinate_map.h"
 #include "annotate/feature_line.h"
 #include "annotate/lift_outcome.h"
-#include "annotate/output_buffer.h"
+#include "fasta/io/output_buffer.h"
 
 namespace fasplice {
 

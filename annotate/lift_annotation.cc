@@ -9,11 +9,14 @@
 #include "annotate/feature_line.h"
 #include "annotate/gff_lift.h"
 #include "annotate/line_reader.h"
-#include "annotate/output_buffer.h"
 #include "fasta/io/error.h"
+#include "fasta/io/output_buffer.h"
 
 namespace fasplice {
 namespace {
+
+// The lifted and unmapped outputs measured fastest through buffers of 256 KiB.
+constexpr std::size_t kOutputBufferBytes = std::size_t{256} << 10;
 
 constexpr std::string_view kDeleted = "#Deleted in new\n";
 constexpr std::string_view kOtherRecord = "#Record replaced in new by the spliced sequence\n";
@@ -67,8 +70,8 @@ class AnnotationLifter {
         format_(format),
         gff_(lift.edit, format),
         bed_(lift.edit),
-        lifted_(lifted),
-        unmapped_(unmapped),
+        lifted_(lifted, nullptr, kOutputBufferBytes),
+        unmapped_(unmapped, nullptr, kOutputBufferBytes),
         fasta_records_(lift.fasta_record_names.begin(), lift.fasta_record_names.end()) {
     summary_.format = format;
   }

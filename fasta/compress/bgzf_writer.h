@@ -8,6 +8,7 @@
 
 #include "fasta/compress/block_deflater.h"
 #include "fasta/compress/libdeflate_deflater.h"
+#include "fasta/io/byte_sink.h"
 #include "fasta/io/replacing_file.h"
 
 namespace fasplice {
@@ -23,7 +24,7 @@ class BlockCompressionPool;
 // `file` (an Error naming its path). Committing `file` is the caller's task, after finish().
 // With `threads` > 1, blocks are compressed on that many worker threads while the caller goes on
 // writing; the output is the same bytes as with one thread.
-class BgzfWriter {
+class BgzfWriter : public ByteSink {
  public:
   static constexpr std::size_t kOutputBufferBytes = std::size_t{1} << 20;
 
@@ -37,7 +38,7 @@ class BgzfWriter {
   BgzfWriter& operator=(const BgzfWriter&) = delete;
 
   // Adds `size` bytes to the output; any sizes, buffered into whole blocks. Not after finish().
-  void write(const char* data, std::size_t size);
+  void write(const char* data, std::size_t size) override;
   // Writes the last, partial block and the end-of-file block. Call once.
   void finish();
 

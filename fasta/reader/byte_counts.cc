@@ -8,6 +8,7 @@
 
 namespace fasplice {
 namespace byte_counts {
+namespace {
 
 #ifdef __SSE2__
 struct Sse2Lanes {
@@ -51,6 +52,8 @@ using NarrowLanes = Sse2Lanes;
 #else
 using NarrowLanes = ByteLanes;
 #endif
+
+}  // namespace
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // In byte_counts_avx2.cc, compiled for AVX2: call only where the processor has it.

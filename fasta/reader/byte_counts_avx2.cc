@@ -7,6 +7,7 @@
 #include "fasta/reader/byte_counts_in_lanes.h"
 
 namespace fasplice::byte_counts {
+namespace {
 
 struct Avx2Lanes {
   using Vector = __m256i;
@@ -31,6 +32,8 @@ struct Avx2Lanes {
            static_cast<std::size_t>(_mm256_extract_epi64(sums, 3));
   }
 };
+
+}  // namespace
 
 std::size_t count_invisible_avx2(const char* bytes, std::size_t size) {
   return count_invisible_in<Avx2Lanes>(bytes, size);

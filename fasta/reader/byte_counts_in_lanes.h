@@ -4,15 +4,17 @@
 // operations (see byte_counts.cc and byte_counts_avx2.cc, each compiled for its instruction set).
 // Each lane counts its matches in a byte, from -1 per match, and the lanes are summed before a
 // byte can overflow.
+//
+// Each build must keep its own copy of every function here, or the linker may keep the AVX2 one
+// for both: the functions are static, the templates are instantiated only with a type of the
+// including file's unnamed namespace, and no function of the standard library is called.
 
-#include <algorithm>
 #include <cstddef>
 
 #include "fasta/reader/byte_counts.h"
 
 namespace fasplice::byte_counts {
 
-// Static: each file built for its own instruction set keeps its own copy.
 static inline bool is_invisible(char byte) {
   return static_cast<unsigned char>(byte - 0x21) > 0x7E - 0x21;
 }
@@ -23,7 +25,8 @@ template <class Lanes, class Step, class EndRound>
 std::size_t in_rounds(const char*& bytes, std::size_t size, Step step, EndRound end_round) {
   constexpr std::size_t kStepsBeforeOverflow = 255;
   while (size >= Lanes::kWidth) {
-    const std::size_t steps = std::min(size / Lanes::kWidth, kStepsBeforeOverflow);
+    const std::size_t vectors = size / Lanes::kWidth;
+    const std::size_t steps = vectors < kStepsBeforeOverflow ? vectors : kStepsBeforeOverflow;
     for (std::size_t i = 0; i < steps; ++i, bytes += Lanes::kWidth) step(Lanes::load(bytes));
     end_round();
     size -= steps * Lanes::kWidth;

@@ -11,7 +11,7 @@
 #include "fasta/io/replacing_file.h"
 #include "fasta/reader/fai_index.h"
 #include "fasta/writer/fasta_writer.h"
-#include "fasta/writer/output_buffer.h"
+#include "fasta/io/output_buffer.h"
 #include "fasta/writer/split_every_60.h"
 
 namespace fasplice {

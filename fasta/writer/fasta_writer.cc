@@ -6,9 +6,9 @@
 
 #include "fasta/compress/bgzf_writer.h"
 #include "fasta/io/error.h"
+#include "fasta/io/output_buffer.h"
 #include "fasta/io/posix_io.h"
 #include "fasta/io/replacing_file.h"
-#include "fasta/writer/output_buffer.h"
 #include "fasta/writer/sequence_lines.h"
 #include "fasta/writer/split_every_60.h"
 

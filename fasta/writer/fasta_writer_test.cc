@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fasta/io/error.h"
-#include "fasta/writer/output_buffer.h"
+#include "fasta/io/output_buffer.h"
 #include "fasta/writer/split_every_60.h"
 #include "tests/scratch_dir.h"
 

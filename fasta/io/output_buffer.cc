@@ -1,8 +1,12 @@
-#include "annotate/output_buffer.h"
+#include "fasta/io/output_buffer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
+#include <utility>
+
+#include "fasta/io/posix_io.h"
 
 namespace fasplice {
 namespace {
@@ -37,42 +41,86 @@ std::size_t put_digits(std::uint32_t number, char* out) {
 
 }  // namespace
 
-OutputBuffer::OutputBuffer(ReplacingFile& file)
-    : file_(file), buffer_(std::make_unique_for_overwrite<char[]>(kCapacityBytes)) {}
-
-void OutputBuffer::append_large(std::string_view bytes) {
+void OutputBuffer::append_past_end(std::string_view bytes) {
   flush();
-  if (bytes.size() >= kCapacityBytes / 2) {
-    file_.write(bytes.data(), bytes.size());
+  if (bytes.size() >= largest_bytes_ / 2) {
+    pass_on(bytes.data(), bytes.size());
     return;
   }
+  grow(bytes.size());
   std::memcpy(buffer_.get(), bytes.data(), bytes.size());
-  size_ = bytes.size();
+  used_ = bytes.size();
+}
+
+void OutputBuffer::make_room(std::size_t size) {
+  flush();
+  grow(size);
 }
 
 void OutputBuffer::append_number(std::uint64_t number) {
   constexpr std::size_t kMostDigits = 20;
   constexpr std::uint64_t kHundredMillion = 100000000;
-  if (kCapacityBytes - size_ < kMostDigits + 8) flush();
-  char* const out = buffer_.get() + size_;
+  // Eight digits are stored at once, also where fewer are kept.
+  char* const out = room_for(kMostDigits + 8);
   if (number < kHundredMillion) {
-    size_ += put_digits(static_cast<std::uint32_t>(number), out);
+    used_ += put_digits(static_cast<std::uint32_t>(number), out);
   } else if (number < kHundredMillion * kHundredMillion) {
     const std::size_t high = put_digits(static_cast<std::uint32_t>(number / kHundredMillion), out);
     const std::uint64_t low =
         eight_ascii_digits(static_cast<std::uint32_t>(number % kHundredMillion));
     std::memcpy(out + high, &low, 8);
-    size_ += high + 8;
+    used_ += high + 8;
   } else {
     const std::string digits = std::to_string(number);
     std::memcpy(out, digits.data(), digits.size());
-    size_ += digits.size();
+    used_ += digits.size();
   }
 }
 
 void OutputBuffer::flush() {
-  if (size_ > 0) file_.write(buffer_.get(), size_);
-  size_ = 0;
+  pass_on(buffer_.get(), used_);
+  used_ = 0;
+}
+
+void OutputBuffer::mirror(int fd, std::uint64_t begin, std::uint64_t size,
+                          std::vector<std::uint64_t> copies) {
+  mirror_fd_ = fd;
+  mirror_begin_ = begin;
+  mirror_end_ = begin + size;
+  mirror_copies_ = std::move(copies);
+}
+
+void OutputBuffer::pass_on(const char* bytes, std::size_t size) {
+  if (size == 0) return;
+  if (compressor_ != nullptr) {
+    compressor_->write(bytes, size);
+  } else {
+    file_.write(bytes, size);
+    if (!mirror_copies_.empty()) write_mirrored(bytes, size);
+  }
+  flushed_ += size;
+}
+
+void OutputBuffer::write_mirrored(const char* bytes, std::size_t size) {
+  const std::uint64_t begin = std::max(flushed_, mirror_begin_);
+  const std::uint64_t end = std::min(flushed_ + size, mirror_end_);
+  if (begin >= end) return;
+  for (std::uint64_t copy : mirror_copies_) {
+    pwrite_all(mirror_fd_, bytes + (begin - flushed_), end - begin, copy + (begin - mirror_begin_),
+               file_.path());
+  }
+}
+
+// After a flush: a buffer that starts small (a small output never pays for a large one) and
+// grows fourfold at each flush up to largest_bytes_ (further only for a larger room_for()).
+void OutputBuffer::grow(std::size_t needed) {
+  constexpr std::size_t kFirstBytes = std::size_t{64} << 10;
+  if (capacity_ >= largest_bytes_ && needed <= capacity_) return;
+  const std::size_t capacity =
+      std::max(needed, capacity_ == 0 ? std::min(kFirstBytes, largest_bytes_)
+                                      : std::min(largest_bytes_, capacity_ * 4));
+  buffer_ = std::make_unique_for_overwrite<char[]>(capacity);
+  capacity_ = capacity;
 }
 
 }  // namespace fasplice

@@ -1,9 +1,10 @@
-#include "annotate/output_buffer.h"
+#include "fasta/io/output_buffer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,60 @@ TEST_F(OutputBufferTest, NumbersAreWrittenAsTheirDecimalDigits) {
   }
   ASSERT_GT(expected.size(), 1u << 20);
   EXPECT_EQ(read_file(path("numbers")), expected);
+}
+
+// Collects what a compressor in front of the file would take.
+class CollectingSink : public ByteSink {
+ public:
+  void write(const char* data, std::size_t size) override { bytes.append(data, size); }
+  std::string bytes;
+};
+
+// Pieces of every kind and size, from one byte to several buffers, in a seeded random mix: they
+// reach the file, or the sink in front of it, whole and in order, and every byte is counted, for
+// each largest buffer size (the lift's and the writer's among them).
+TEST_F(OutputBufferTest, PiecesOfEverySizeArriveInOrder) {
+  for (const std::size_t largest :
+       {std::size_t{4} << 10, std::size_t{256} << 10, OutputBuffer::kBytes}) {
+    for (const bool through_sink : {false, true}) {
+      SCOPED_TRACE(testing::Message() << largest << (through_sink ? " through a sink" : ""));
+      std::mt19937_64 random(largest);
+      std::string expected;
+      CollectingSink sink;
+      ReplacingFile file = ReplacingFile::create(path("pieces"));
+      OutputBuffer out(file, through_sink ? &sink : nullptr, largest);
+      while (expected.size() < 8 * largest + 12345) {
+        const std::size_t size = random() % 8 == 0 ? random() % (2 * largest) : random() % 100;
+        const char byte = static_cast<char>('a' + random() % 26);
+        switch (random() % 4) {
+          case 0:
+            out.append(std::string(size, byte));
+            expected.append(size, byte);
+            break;
+          case 1:
+            out.append(byte);
+            expected += byte;
+            break;
+          case 2:
+            std::memset(out.room_for(size % 512), byte, size % 512);
+            out.added(size % 512);
+            expected.append(size % 512, byte);
+            break;
+          default:
+            out.append_number(size);
+            expected += std::to_string(size);
+            break;
+        }
+        ASSERT_EQ(out.bytes_given(), expected.size());
+      }
+      out.flush();
+      file.commit();
+      EXPECT_TRUE((through_sink ? sink.bytes : read_file(path("pieces"))) == expected);
+      if (through_sink) {
+        EXPECT_EQ(read_file(path("pieces")), "");
+      }
+    }
+  }
 }
 
 }  // namespace
