@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <memory>
 #include <optional>
 
 #include "annotate/chain.h"
@@ -14,12 +15,24 @@
 namespace fasplice {
 namespace {
 
+// The annotations, opened on the first attempt and kept for a second: a pipe can be read only once
+// (open_byte_source copies it, and the copy is read again).
+struct AnnotationSources {
+  std::unique_ptr<ByteSource> annotation;
+  std::unique_ptr<ByteSource> added;
+
+  void open(const Args& args) {
+    if (!annotation && !args.annotation.empty()) annotation = open_byte_source(args.annotation);
+    if (!added && !args.add_annotation.empty()) added = open_byte_source(args.add_annotation);
+  }
+};
+
 // The chain file and the lifted annotation: written before the FASTA output, committed after it,
 // so that a failure anywhere leaves every output path as it was.
 class SideOutputs {
  public:
   void write(const Args& args, const IndexedFasta& features, const SplicePlan& plan,
-             std::vector<std::string>& notes) {
+             AnnotationSources& annotations, std::vector<std::string>& notes) {
     files_.reserve(3);  // references into it are held while it grows
     const SpliceEdit edit{std::string(record_name(features.record(0).header_text)),
                           plan.input_residues, plan.cut_start, plan.cut_end, plan.insert_residues};
@@ -33,7 +46,8 @@ class SideOutputs {
       }
     }
     if (!args.lifted_annotation.empty()) {
-      AnnotationLift lift{edit, {}, args.annotation, args.add_annotation};
+      annotations.open(args);
+      AnnotationLift lift{edit, {}, annotations.annotation.get(), annotations.added.get()};
       for (std::size_t i = 0; i < features.record_count(); ++i) {
         lift.fasta_record_names.emplace_back(record_name(features.record(i).header_text));
       }
@@ -58,12 +72,13 @@ std::vector<std::string> run(const Args& args) {
   IndexedFasta features = IndexedFasta::open(args.input);
   IndexedFasta ist = IndexedFasta::open(args.insert);
   std::vector<std::string> notes;
+  AnnotationSources annotations;
   read_consistently({&features, &ist}, [&] {
     notes.clear();
     const SplicePlan plan = splice_first_records(features, ist, args.start, args.end);
     SideOutputs side_outputs;
     try {
-      side_outputs.write(args, features, plan, notes);
+      side_outputs.write(args, features, plan, annotations, notes);
     } catch (const LayoutMismatchError&) {
       throw;
     } catch (const Error&) {
