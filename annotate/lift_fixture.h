@@ -42,8 +42,9 @@ class LiftFixture : public ScratchDirTest {
   AnnotationLift request(const SpliceEdit& edit, const std::string& annotation,
                          const std::string& added = "", std::vector<std::string> records = {}) {
     AnnotationLift lift{edit, records.empty() ? std::vector{edit.record_name} : records};
-    if (!annotation.empty())
+    if (!annotation.empty()) {
       lift.annotation = open_source(scratch_.write("annotation.in", annotation));
+    }
     if (!added.empty()) lift.added_annotation = open_source(scratch_.write("added.in", added));
     return lift;
   }
