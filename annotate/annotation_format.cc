@@ -56,8 +56,8 @@ const char* format_name(AnnotationFormat format) {
   return "?";
 }
 
-AnnotationFormat detect_annotation_format(const std::string& path) {
-  LineReader lines(path);
+AnnotationFormat detect_annotation_format(ByteSource& input) {
+  LineReader lines(input);
   TextLine line;
   int undecided_lines = 0;
   while (lines.next(line)) {
@@ -80,13 +80,14 @@ AnnotationFormat detect_annotation_format(const std::string& path) {
       case Verdict::kNone:
         if (undecided_lines > 0) return AnnotationFormat::kGff3;  // its own checks will report
         throw_line_error(
-            path, line.number,
+            input.path(), line.number,
             "cannot tell the format: expected a GFF3 or GTF line (9 tab-separated columns, "
             "start and end in columns 4 and 5) or a BED line (tab-separated chrom, start, end)");
     }
   }
   if (undecided_lines > 0) return AnnotationFormat::kGff3;
-  throw Error("'" + path + "' holds no feature line: cannot tell its format (GFF3, GTF or BED)");
+  throw Error("'" + input.path() +
+              "' holds no feature line: cannot tell its format (GFF3, GTF or BED)");
 }
 
 }  // namespace fasplice

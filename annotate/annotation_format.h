@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include "fasta/source/byte_source.h"
 
 namespace fasplice {
 
@@ -9,13 +9,13 @@ enum class AnnotationFormat { kGff3, kGtf, kBed };
 // "GFF3", "GTF" or "BED", for messages.
 const char* format_name(AnnotationFormat format);
 
-// Recognises the format of an annotation file (plain or gzip) from its content, never its name:
+// Recognises the format of an annotation file from its content, never its name:
 // a "##gff-version 3" line makes it GFF3; otherwise the first feature line decides: start and
 // end in columns 2 and 3 make BED, nine columns with start and end in columns 4 and 5 make GFF3
 // when the first attribute is "key=value" and GTF when it is "key value". Lines that start with
 // '#', blank lines and BED "track"/"browser" lines are skipped. Nine-column lines without
 // attributes leave it open; GFF3 when nothing else decides. Throws Error naming the file (and
 // the line) when no feature line is found or the first one is of none of these formats.
-AnnotationFormat detect_annotation_format(const std::string& path);
+AnnotationFormat detect_annotation_format(ByteSource& input);
 
 }  // namespace fasplice

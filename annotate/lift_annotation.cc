@@ -47,9 +47,9 @@ bool start_of_line(AnnotationFormat format, std::string_view text, std::uint64_t
 }
 
 // The number of the line before which the added features go, or 0 for the end of the file.
-std::uint64_t added_features_line(const std::string& path, AnnotationFormat format,
+std::uint64_t added_features_line(ByteSource& annotation, AnnotationFormat format,
                                   const SpliceEdit& edit) {
-  LineReader lines(path);
+  LineReader lines(annotation);
   TextLine line;
   std::uint64_t last_first_record_line = 0;
   while (lines.next(line) && !starts_sequences(format, line.text)) {
@@ -77,12 +77,12 @@ class AnnotationLifter {
   }
 
   LiftSummary run() {
-    if (lift_.annotation_path.empty()) {
+    if (lift_.annotation == nullptr) {
       if (format_ == AnnotationFormat::kGff3) lifted_.append("##gff-version 3\n");
       write_added();
     } else {
-      if (!lift_.added_annotation_path.empty()) {
-        added_line_ = added_features_line(lift_.annotation_path, format_, edit_);
+      if (lift_.added_annotation != nullptr) {
+        added_line_ = added_features_line(*lift_.annotation, format_, edit_);
       }
       lift_lines();
       if (!added_written_) write_added();
@@ -100,8 +100,8 @@ class AnnotationLifter {
   enum class Record { kFirst, kOtherInFasta, kNotInFasta };
 
   void lift_lines() {
-    const std::string& path = lift_.annotation_path;
-    LineReader lines(path);
+    LineReader lines(*lift_.annotation);
+    const std::string& path = lines.path();
     TextLine line;
     while (lines.next(line)) {
       if (line.number == added_line_) write_added();
@@ -153,7 +153,7 @@ class AnnotationLifter {
 
   void check_within_record(std::uint64_t end, std::uint64_t line_number) const {
     if (end > edit_.old_length) {
-      throw_line_error(lift_.annotation_path, line_number,
+      throw_line_error(lift_.annotation->path(), line_number,
                        "the feature ends at " + std::to_string(end) + ", past the end of record '" +
                            edit_.record_name + "' (" + std::to_string(edit_.old_length) +
                            " residues): the annotation does not describe this sequence");
@@ -228,10 +228,10 @@ class AnnotationLifter {
 
   void write_added() {
     added_written_ = true;
-    const std::string& path = lift_.added_annotation_path;
-    if (path.empty()) return;
+    if (lift_.added_annotation == nullptr) return;
     if (!last_line_ended_) lifted_.append('\n');
-    LineReader lines(path);
+    LineReader lines(*lift_.added_annotation);
+    const std::string& path = lines.path();
     TextLine line;
     while (lines.next(line) && !starts_sequences(format_, line.text)) {
       if (!is_feature_line(line.text)) continue;
@@ -254,7 +254,7 @@ class AnnotationLifter {
 
   void check_within_insert(std::uint64_t end, std::uint64_t line_number) const {
     if (end > edit_.insert_length) {
-      throw_line_error(lift_.added_annotation_path, line_number,
+      throw_line_error(lift_.added_annotation->path(), line_number,
                        "the feature ends at " + std::to_string(end) +
                            ", past the end of the insert (" + std::to_string(edit_.insert_length) +
                            " residues)");
@@ -271,7 +271,7 @@ class AnnotationLifter {
   }
 
   std::string no_first_record_message() const {
-    std::string message = "'" + lift_.annotation_path + "' names no feature on record '" +
+    std::string message = "'" + lift_.annotation->path() + "' names no feature on record '" +
                           edit_.record_name + "', the first record of the FASTA input; ";
     if (names_seen_.empty()) return message + "it holds no feature line";
     message += "the records it names are ";
@@ -304,18 +304,17 @@ class AnnotationLifter {
 
 LiftSummary lift_annotation(const AnnotationLift& lift, ReplacingFile& lifted,
                             ReplacingFile& unmapped) {
-  const bool has_annotation = !lift.annotation_path.empty();
-  if (!has_annotation && lift.added_annotation_path.empty()) {
+  if (lift.annotation == nullptr && lift.added_annotation == nullptr) {
     throw Error("no annotation to lift: neither an annotation nor added features were given");
   }
   const AnnotationFormat format =
-      detect_annotation_format(has_annotation ? lift.annotation_path : lift.added_annotation_path);
-  if (has_annotation && !lift.added_annotation_path.empty()) {
-    const AnnotationFormat added_format = detect_annotation_format(lift.added_annotation_path);
+      detect_annotation_format(lift.annotation ? *lift.annotation : *lift.added_annotation);
+  if (lift.annotation != nullptr && lift.added_annotation != nullptr) {
+    const AnnotationFormat added_format = detect_annotation_format(*lift.added_annotation);
     if (added_format != format) {
-      throw Error("'" + lift.added_annotation_path + "' is " + format_name(added_format) +
-                  " but the annotation '" + lift.annotation_path + "' is " + format_name(format) +
-                  ": added features must be in the annotation's format");
+      throw Error("'" + lift.added_annotation->path() + "' is " + format_name(added_format) +
+                  " but the annotation '" + lift.annotation->path() + "' is " +
+                  format_name(format) + ": added features must be in the annotation's format");
     }
   }
   return AnnotationLifter(lift, format, lifted, unmapped).run();

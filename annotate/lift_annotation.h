@@ -7,6 +7,7 @@
 #include "annotate/annotation_format.h"
 #include "splice/model/splice_edit.h"
 #include "fasta/io/replacing_file.h"
+#include "fasta/source/byte_source.h"
 
 namespace fasplice {
 
@@ -14,10 +15,11 @@ struct AnnotationLift {
   SpliceEdit edit;
   // The names of all records of the FASTA input, in order; the first is edit.record_name.
   std::vector<std::string> fasta_record_names;
-  // GFF3, GTF or BED, plain or gzip; empty when only added features are written.
-  std::string annotation_path;
-  // The insert's own features, positions counted on the insert; empty when there are none.
-  std::string added_annotation_path;
+  // GFF3, GTF or BED, as open_byte_source reads it (plain, gzip or BGZF; a pipe from its copy);
+  // null when only added features are written. Read from the start once or more.
+  ByteSource* annotation = nullptr;
+  // The insert's own features, positions counted on the insert; null when there are none.
+  ByteSource* added_annotation = nullptr;
 };
 
 struct LiftSummary {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -12,7 +13,10 @@
 namespace fasplice {
 namespace {
 
+using testing_support::error_of;
 using testing_support::LiftFixture;
+using testing_support::read_file;
+using testing_support::ScratchDir;
 
 // 100 residues; [40, 60) replaced by 5: D = -15, new length 85.
 const SpliceEdit kReplace{"chr1", 100, 40, 60, 5};
@@ -241,27 +245,107 @@ TEST_F(LiftFileTest, AddedFeaturesFollowTheInsertWhenResiduesStandTwice) {
             "chr1\t0\t10\nchr1\t61\t64\tx\n");
 }
 
-TEST_F(LiftFileTest, ReadsGzipAndBgzf) {
-  const std::string annotation = gtf("exon", 31, 70) + "\n" + gtf("exon", 71, 80) + "\n";
-  const std::string expected = lift_text(kReplace, annotation).lifted;
-  for (const char* tool : {"gzip", "bgzip"}) {
-    SCOPED_TRACE(tool);
+// Every kind of input the FASTA files may come as gives the same lift. With added features the
+// annotation is read three times (its format, the added features' place, the lift), which a pipe
+// allows only through its copy.
+TEST_F(LiftFileTest, ReadsEveryKindOfInputAlike) {
+  for (const char* tool : {"gzip", "bgzip", "tabix"}) {
     if (std::system(("command -v " + std::string(tool) + " >/dev/null").c_str()) != 0) {
       GTEST_SKIP() << tool << " is not installed";
     }
-    // Large enough for several compressed pieces and gzip members.
-    std::string big;
-    for (int i = 0; i < 40000; ++i) big += annotation;
-    scratch_.write("big.gtf", big);
-    const std::string command =
-        std::string(tool) + " -c '" + path("big.gtf") + "' > '" + path("big.gtf.gz") + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    AnnotationLift lift{kReplace, {"chr1"}, path("big.gtf.gz"), ""};
+  }
+  // Sorted, as tabix wants it, and several MiB: many buffers, several compressed reads.
+  std::string annotation = "#!genome-build test\n";
+  for (int first = 31; first <= 71; first += 40) {
+    for (int i = 0; i < 40000; ++i) {
+      annotation +=
+          gtf("exon", first, first + 9, " exon_id \"e" + std::to_string(i) + "\";") + "\n";
+    }
+  }
+  const std::string plain = scratch_.write("big.gtf", annotation);
+  const std::string added = scratch_.write("added.gtf", gtf("CDS", 1, 3) + "\n");
+  const std::string split =
+      "head -n 30000 '" + plain + "' | gzip -c; tail -n +30001 '" + plain + "' | gzip -c";
+  const struct {
+    const char* name;
+    std::string command;  // makes big.in from big.gtf; empty: big.gtf itself
+    bool through_pipe;
+  } cases[] = {
+      {"plain", "", false},
+      {"gzip", "gzip -c '" + plain + "'", false},
+      {"gzip of two members", split, false},
+      {"BGZF with a .tbi and a .csi beside", "bgzip -c '" + plain + "'", false},
+      {"plain through a pipe", "", true},
+      {"gzip through a pipe", "gzip -c '" + plain + "'", true},
+  };
+  std::string expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = plain;
+    if (!c.command.empty()) {
+      file = path("big.in");
+      ASSERT_EQ(std::system(("(" + c.command + ") > '" + file + "'").c_str()), 0);
+    }
+    if (std::string(c.name).starts_with("BGZF")) {
+      ASSERT_EQ(std::system(("tabix -f -p gff '" + file + "'").c_str()), 0);
+      ASSERT_TRUE(ScratchDir::exists(file + ".tbi"));
+      scratch_.write("big.in.csi", "not an index");
+    }
+    FILE* pipe = c.through_pipe ? popen(("cat '" + file + "'").c_str(), "r") : nullptr;
+    if (pipe != nullptr) file = "/dev/fd/" + std::to_string(fileno(pipe));
+    AnnotationLift lift{kReplace, {"chr1"}, open_source(file), open_source(added)};
+    if (pipe != nullptr) {
+      EXPECT_EQ(pclose(pipe), 0);  // read to its end already
+    }
     const Lifted result = lift_files(lift);
-    std::string big_expected;
-    for (int i = 0; i < 40000; ++i) big_expected += expected;
-    EXPECT_TRUE(result.lifted == big_expected) << "lifted output differs from the plain file's";
     EXPECT_EQ(result.summary.format, AnnotationFormat::kGtf);
+    EXPECT_EQ(result.summary.unchanged + result.summary.shifted + result.summary.changed, 80000u);
+    EXPECT_EQ(result.summary.added, 1u);
+    if (expected.empty()) expected = result.lifted;
+    EXPECT_TRUE(result.lifted == expected) << "lifted output differs from the plain file's";
+  }
+}
+
+// Damaged compressed annotations are reported as damaged FASTA inputs are: file and byte.
+TEST_F(LiftFileTest, DamagedCompressionNamesTheFileAndByte) {
+  if (std::system("command -v gzip >/dev/null && command -v bgzip >/dev/null") != 0) {
+    GTEST_SKIP() << "gzip and bgzip are needed";
+  }
+  std::string annotation;
+  for (int i = 0; i < 20000; ++i) {
+    annotation += gtf("exon", 31, 70, " exon_id \"e" + std::to_string(i) + "\";") + "\n";
+  }
+  const std::string plain = scratch_.write("a.gtf", annotation);
+  ASSERT_EQ(std::system(("gzip -c '" + plain + "' > '" + path("a.gz") + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("bgzip -c '" + plain + "' > '" + path("a.bgz") + "'").c_str()), 0);
+  const std::string gzip = read_file(path("a.gz")), bgzf = read_file(path("a.bgz"));
+  std::string bad_checksum = gzip;
+  bad_checksum[gzip.size() - 6] ^= 0x01;
+  const std::string end = std::to_string(gzip.size());
+  const struct {
+    const char* name;
+    std::string content;
+    std::string message;  // after "'<path>' "
+  } cases[] = {
+      {"trailing data", gzip + "junk\n",
+       "has trailing data after its last gzip member, at byte " + end},
+      {"truncated", gzip.substr(0, gzip.size() - 5),
+       "is truncated: the gzip data ends in the middle of the member at byte 0"},
+      {"checksum wrong", bad_checksum,
+       "is corrupt: the gzip data does not decompress in the member at byte 0"},
+      {"second member cut", gzip + gzip.substr(0, 30),
+       "is truncated: the gzip data ends in the middle of the member at byte " + end},
+      {"BGZF without its end marker", bgzf.substr(0, bgzf.size() - 28),
+       "is truncated: the BGZF end-of-file marker is missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = scratch_.write("damaged.gtf.gz", c.content);
+    const std::string message = error_of([&] {
+      AnnotationLift lift{kReplace, {"chr1"}, open_source(file)};
+      lift_files(lift);
+    });
+    EXPECT_EQ(message, "'" + file + "' " + c.message);
   }
 }
 

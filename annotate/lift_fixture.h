@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "annotate/lift_annotation.h"
 #include "fasta/io/replacing_file.h"
+#include "fasta/source/byte_source.h"
 #include "tests/scratch_dir.h"
 
 namespace fasplice::testing_support {
@@ -39,10 +41,18 @@ class LiftFixture : public ScratchDirTest {
   // edited record alone).
   AnnotationLift request(const SpliceEdit& edit, const std::string& annotation,
                          const std::string& added = "", std::vector<std::string> records = {}) {
-    AnnotationLift lift{edit, records.empty() ? std::vector{edit.record_name} : records, "", ""};
-    if (!annotation.empty()) lift.annotation_path = scratch_.write("annotation.in", annotation);
-    if (!added.empty()) lift.added_annotation_path = scratch_.write("added.in", added);
+    AnnotationLift lift{edit, records.empty() ? std::vector{edit.record_name} : records};
+    if (!annotation.empty()) {
+      lift.annotation = open_source(scratch_.write("annotation.in", annotation));
+    }
+    if (!added.empty()) lift.added_annotation = open_source(scratch_.write("added.in", added));
     return lift;
+  }
+
+  // Opened for the rest of the test.
+  ByteSource* open_source(const std::string& file) {
+    sources_.push_back(open_byte_source(file));
+    return sources_.back().get();
   }
 
   Lifted lift_text(const SpliceEdit& edit, const std::string& annotation,
@@ -63,6 +73,9 @@ class LiftFixture : public ScratchDirTest {
     EXPECT_EQ(scratch_.hidden_entry_count(), 0u);
     return message;
   }
+
+ private:
+  std::vector<std::unique_ptr<ByteSource>> sources_;
 };
 
 }  // namespace fasplice::testing_support

@@ -13,8 +13,8 @@ constexpr std::size_t kLongestLineBytes = 64 << 20;
 
 }  // namespace
 
-LineReader::LineReader(const std::string& path)
-    : input_(path),
+LineReader::LineReader(ByteSource& input)
+    : input_(input),
       buffer_(std::make_unique_for_overwrite<char[]>(kBufferBytes)),
       capacity_(kBufferBytes) {}
 
@@ -56,7 +56,8 @@ void LineReader::refill() {
     buffer_ = std::move(larger);
     capacity_ *= 2;
   }
-  const std::size_t got = input_.read(buffer_.get() + end_, capacity_ - end_);
+  const std::size_t got = input_.read_at(buffer_.get() + end_, capacity_ - end_, input_offset_);
+  input_offset_ += got;
   end_ += got;
   input_ended_ = got == 0;
 }

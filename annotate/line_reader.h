@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "annotate/annotation_input.h"
 #include "annotate/line_tabs.h"
+#include "fasta/source/byte_source.h"
 
 namespace fasplice {
 
@@ -20,12 +20,13 @@ struct TextLine {
   LineTabs tabs;             // of `text`
 };
 
-// Reads an annotation file (plain or gzip) line by line through one buffer of 256 KiB, which
-// grows only to hold a longer line, up to 64 MiB (longer lines are an Error naming the file and
-// line). A line is valid until the next call of next().
+// Reads the bytes of an annotation file from its start, line by line, through one buffer of
+// 256 KiB, which grows only to hold a longer line, up to 64 MiB (longer lines are an Error naming
+// the file and line). The source stays the caller's and may be read again by another LineReader.
+// A line is valid until the next call of next().
 class LineReader {
  public:
-  explicit LineReader(const std::string& path);
+  explicit LineReader(ByteSource& input);
 
   const std::string& path() const { return input_.path(); }
   // False at the end of the file.
@@ -34,7 +35,8 @@ class LineReader {
  private:
   void refill();
 
-  AnnotationInput input_;
+  ByteSource& input_;
+  std::uint64_t input_offset_ = 0;  // of the next byte to read
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
   std::size_t begin_ = 0;  // where the next line starts

@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "annotate/lift_annotation.h"
@@ -26,12 +27,24 @@ struct SplicePlan {
   std::vector<SequencePiece> pieces;
 };
 
+// The annotations, opened on the first attempt and kept for a second: a pipe can be read only once
+// (open_byte_source copies it, and the copy is read again).
+struct AnnotationSources {
+  std::unique_ptr<ByteSource> annotation;
+  std::unique_ptr<ByteSource> added;
+
+  void open(const Args& args) {
+    if (!annotation && !args.annotation.empty()) annotation = open_byte_source(args.annotation);
+    if (!added && !args.add_annotation.empty()) added = open_byte_source(args.add_annotation);
+  }
+};
+
 // The chain file and the lifted annotation: written before the FASTA output, committed after it,
 // so that a failure anywhere leaves every output path as it was.
 class SideOutputs {
  public:
   void write(const Args& args, const IndexedFasta& features, const SplicePlan& plan,
-             std::vector<std::string>& notes) {
+             AnnotationSources& annotations, std::vector<std::string>& notes) {
     files_.reserve(3);  // references into it are held while it grows
     const SpliceEdit edit{std::string(record_name(features.record(0).header_text)),
                           plan.input_residues, plan.cut_start, plan.cut_end, plan.insert_residues};
@@ -45,7 +58,8 @@ class SideOutputs {
       }
     }
     if (!args.lifted_annotation.empty()) {
-      AnnotationLift lift{edit, {}, args.annotation, args.add_annotation};
+      annotations.open(args);
+      AnnotationLift lift{edit, {}, annotations.annotation.get(), annotations.added.get()};
       for (std::size_t i = 0; i < features.record_count(); ++i) {
         lift.fasta_record_names.emplace_back(record_name(features.record(i).header_text));
       }
@@ -96,6 +110,7 @@ std::vector<std::string> run(const Args& args) {
   const std::vector<TableEdit> table =
       args.batch.empty() ? std::vector<TableEdit>{} : read_edit_table(args.batch);
   std::vector<std::string> notes;
+  AnnotationSources annotations;
   read_consistently({&features, &ist}, [&] {
     notes.clear();
     const EditPlan plan = plan_for(args, features, ist, table);
@@ -109,7 +124,7 @@ std::vector<std::string> run(const Args& args) {
                             pieces_of(first, features, ist)};
     SideOutputs side_outputs;
     try {
-      side_outputs.write(args, features, legacy, notes);
+      side_outputs.write(args, features, legacy, annotations, notes);
     } catch (const LayoutMismatchError&) {
       throw;
     } catch (const Error&) {

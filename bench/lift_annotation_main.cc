@@ -4,6 +4,7 @@
 // writes OUTPUT and OUTPUT.unmapped; NAMES are the FASTA records (default: RECORD alone).
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
   }
   try {
     fasplice::AnnotationLift lift;
-    lift.annotation_path = argv[1];
+    const std::unique_ptr<fasplice::ByteSource> annotation = fasplice::open_byte_source(argv[1]);
+    lift.annotation = annotation.get();
     const std::string output = argv[2];
     lift.edit = {argv[3], std::stoull(argv[4]), std::stoull(argv[5]), std::stoull(argv[6]),
                  std::stoull(argv[7])};

@@ -38,6 +38,7 @@
 #include "fasta/reader/index_store.h"
 #include "fasta/reader/indexed_fasta.h"
 #include "fasta/reader/record_layout.h"
+#include "fasta/source/gzip_magic.h"
 #include "fasta/source/memory_source.h"
 #include "splice/write_fasta.h"
 #include "fuzz/compress_bytes.h"
@@ -389,7 +390,7 @@ bool splice_as_the_program_does(IndexedFasta& fasta, const ModelFile& model, con
 }
 
 bool starts_like_gzip(std::string_view bytes) {
-  return bytes.size() >= 2 && bytes[0] == '\x1f' && bytes[1] == '\x8b';
+  return starts_gzip_member(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 // Bytes that the fuzzer made to start like gzip are read as compressed, which the model does not

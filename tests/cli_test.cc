@@ -315,6 +315,58 @@ TEST(Run, ReadsAndWritesThroughPipes) {
             0);
 }
 
+// Annotations that come through pipes and FIFOs lift as their files do, though the lift reads
+// them more than once; one that turns out bad past its first buffers leaves every output as it
+// was.
+TEST(Run, ReadsAnnotationsThroughPipes) {
+  if (!have_tools("gzip cmp bash mkfifo timeout")) GTEST_SKIP() << "gzip and bash are needed";
+  ScratchDir dir;
+  dir.write("g.fa", ">chr1\n" + std::string(1000, 'A') + "\n");
+  dir.write("ins.fa", ">i\nTTTT\n");
+  std::string annotation;
+  for (int i = 0; i < 20000; ++i) {
+    annotation += "chr1\tsrc\texon\t" + std::to_string(1 + i % 900) + "\t" +
+                  std::to_string(50 + i % 900) + "\t.\t+\t.\tgene_id \"g" + std::to_string(i) +
+                  "\";\n";
+  }
+  dir.write("a.gtf", annotation);
+  dir.write("add.gtf", "i\tsrc\tCDS\t1\t3\t.\t+\t0\tgene_id \"new\";\n");
+  std::vector<std::string> arguments = edit("g.fa", "ins.fa", "300", "310", "out.fa");
+  arguments.insert(arguments.end(), {"-chain", "out.chain", "-ann", "a.gtf", "-add", "add.gtf",
+                                     "-lift", "plain.gtf"});
+  ASSERT_EQ(run_fasplice(dir, arguments).status, 0);
+  ASSERT_EQ(shell_in(dir, "gzip -c a.gtf > a.gtf.gz"), 0);
+  const std::string program = FASPLICE_BINARY;
+  EXPECT_EQ(shell_in(dir, "bash -c '" + program +
+                              " -in g.fa -is ins.fa -start 300 -end 310 -out out.fa"
+                              " -ann <(gzip -dc a.gtf.gz) -add <(cat add.gtf) -lift piped.gtf'"
+                              " && cmp piped.gtf plain.gtf"),
+            0);
+
+  // A line with eight columns after more than a buffer's worth of good ones, through a FIFO.
+  dir.write("bad.gtf", annotation + "chr1\tsrc\texon\t1\t5\t.\t+\t.\n" + annotation);
+  ASSERT_EQ(shell_in(dir,
+                     "mkfifo bad.fifo && "
+                     "(timeout 60 sh -c 'cat bad.gtf > bad.fifo' >/dev/null 2>&1 &)"),
+            0);
+  arguments = edit("g.fa", "ins.fa", "0", "0", "out.fa");
+  arguments.insert(arguments.end(), {"-chain", "out.chain", "-ann", "bad.fifo", "-add", "add.gtf",
+                                     "-lift", "plain.gtf"});
+  const std::vector<std::string> before = testing_support::names_in(dir.folder());
+  const std::string old_output = ScratchDir::read(dir.path("out.fa"));
+  const std::string old_chain = ScratchDir::read(dir.path("out.chain"));
+  const std::string old_lifted = ScratchDir::read(dir.path("plain.gtf"));
+  const Outcome outcome = run_fasplice(dir, arguments);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("'bad.fifo' line 20001: expected 9 tab-separated columns, found 8"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(testing_support::names_in(dir.folder()), before);
+  EXPECT_EQ(ScratchDir::read(dir.path("out.fa")), old_output);
+  EXPECT_EQ(ScratchDir::read(dir.path("out.chain")), old_chain);
+  EXPECT_EQ(ScratchDir::read(dir.path("plain.gtf")), old_lifted);
+}
+
 // The chain and the lifted annotation come with the edit; a failure leaves every output path
 // untouched, and a run without a possible chain says why.
 TEST(Run, WritesTheChainAndTheLiftedAnnotationOrNothing) {
@@ -379,6 +431,14 @@ TEST(Run, ALengthThatSeemsWrongIsCheckedBeforeItFailsTheRun) {
   for (std::size_t at = 0; at < spliced.size(); at += 60) expected += spliced.substr(at, 60) + "\n";
   EXPECT_EQ(ScratchDir::read(dir.path("out.fa")), expected);
   EXPECT_EQ(ScratchDir::read(dir.path("out.bed")), "g\t0\t59905\twhole\n");
+  // The second attempt reads a piped annotation again.
+  if (!have_tools("bash cat")) GTEST_SKIP() << "bash is needed";
+  ::unlink(dir.path("g.fa.fai").c_str());
+  ASSERT_EQ(shell_in(dir, "bash -c '" + std::string(FASPLICE_BINARY) +
+                              " -in g.fa -is ins.fa -start 30000 -end 30100 -out piped.fa"
+                              " -ann <(cat a.bed) -lift piped.bed'"),
+            0);
+  EXPECT_EQ(ScratchDir::read(dir.path("piped.bed")), "g\t0\t59905\twhole\n");
 }
 
 }  // namespace

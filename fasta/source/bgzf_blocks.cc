@@ -4,6 +4,7 @@
 
 #include "fasta/io/error.h"
 #include "fasta/io/posix_io.h"
+#include "fasta/source/gzip_magic.h"
 
 namespace fasplice {
 namespace {
@@ -38,7 +39,7 @@ void append_little_endian(std::string& out, std::uint64_t value) {
 }  // namespace
 
 bool starts_bgzf_block(const unsigned char* header, std::size_t size) {
-  if (size < kFixedHeaderBytes || header[0] != 0x1f || header[1] != 0x8b || header[2] != 8 ||
+  if (size < kFixedHeaderBytes || !starts_gzip_member(header, size) || header[2] != 8 ||
       (header[3] & 4) == 0) {
     return false;
   }

@@ -10,6 +10,7 @@
 #include "fasta/io/stream_copy.h"
 #include "fasta/source/bgzf_blocks.h"
 #include "fasta/source/bgzf_source.h"
+#include "fasta/source/gzip_magic.h"
 #include "fasta/source/gzip_stream_source.h"
 #include "fasta/source/plain_file_source.h"
 
@@ -55,7 +56,7 @@ std::unique_ptr<ByteSource> open_byte_source(const std::string& path) {
     std::vector<BgzfBlock> blocks = list_bgzf_blocks(file.get(), path);
     return make_source<BgzfSource>(regular, path, std::move(file), std::move(blocks));
   }
-  if (got >= 2 && magic[0] == 0x1f && magic[1] == 0x8b) {
+  if (starts_gzip_member(magic, got)) {
     return make_source<GzipStreamSource>(regular, path, std::move(file));
   }
   return make_source<PlainFileSource>(regular, path, std::move(file));

@@ -4,13 +4,14 @@
 #include <cstring>
 
 #include "fasta/io/error.h"
+#include "fasta/source/gzip_magic.h"
 
 namespace fasplice {
 namespace {
 
 constexpr std::size_t kInputBytes = 1 << 20;
 constexpr std::size_t kSkipBytes = 1 << 18;
-constexpr unsigned char kGzipMagic[] = {0x1f, 0x8b};
+constexpr std::size_t kGzipMagicBytes = 2;
 
 }  // namespace
 
@@ -53,10 +54,9 @@ bool GzipStreamSource::fill_input(std::size_t bytes) {
 }
 
 bool GzipStreamSource::next_member_follows() {
-  const bool whole_magic = fill_input(sizeof kGzipMagic);
+  const bool whole_magic = fill_input(kGzipMagicBytes);
   if (input_position_ == input_size_) return false;
-  const unsigned char* next = input_.get() + input_position_;
-  if (next[0] == kGzipMagic[0] && (!whole_magic || next[1] == kGzipMagic[1])) {
+  if (starts_gzip_member(input_.get() + input_position_, input_size_ - input_position_)) {
     if (!whole_magic) {
       throw Error("'" + path_ +
                   "' is truncated: the gzip data ends in the middle of the member at byte " +
