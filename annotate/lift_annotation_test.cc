@@ -8,23 +8,25 @@
 #include <string>
 
 #include "annotate/lift_fixture.h"
+#include "splice/model/test_plans.h"
 
 namespace fasplice {
 namespace {
 
 using testing_support::LiftFixture;
+using testing_support::repeated_splice_plan;
 
 // 100 residues; [40, 60) replaced by 5: D = -15, new length 85.
-const SpliceEdit kReplace{"chr1", 100, 40, 60, 5};
+const EditPlan kReplace = repeated_splice_plan("chr1", 100, 40, 60, 5);
 // 5 residues put in at 40.
-const SpliceEdit kInsert{"chr1", 100, 40, 40, 5};
+const EditPlan kInsert = repeated_splice_plan("chr1", 100, 40, 40, 5);
 // Start past end: [40, 60) stand twice; the first copy keeps its place, and what follows 60
 // moves by the insert and the second copy, 25.
-const SpliceEdit kDoubled{"chr1", 100, 60, 40, 5};
+const EditPlan kDoubled = repeated_splice_plan("chr1", 100, 60, 40, 5);
 
 struct LineCase {
   const char* name;
-  SpliceEdit edit;
+  const EditPlan& edit;
   std::string line;
   std::string lifted;  // lines, each ending in '\n'; empty when the feature is unmapped
 };
@@ -178,7 +180,8 @@ TEST_F(LiftFileTest, KeepsLineOrderAndUntouchedBytes) {
       "chr1\tsrc\tgene\t71\t80\t.\t-\t.\tID=e\r\n"
       "##FASTA\r\n"
       ">chr1\r\nACGT\r\n";
-  const Lifted result = lift_text(kReplace, annotation, "", {"chr1", "chr2"});
+  const EditPlan plan = repeated_splice_plan("chr1", 100, 40, 60, 5, {"chr2"});
+  const Lifted result = lift_text(plan, annotation);
   EXPECT_EQ(result.lifted,
             "##gff-version 3\r\n"
             "##sequence-region chr1 1 85\r\n"
@@ -256,7 +259,7 @@ TEST_F(LiftFileTest, ReadsGzipAndBgzf) {
     const std::string command =
         std::string(tool) + " -c '" + path("big.gtf") + "' > '" + path("big.gtf.gz") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    AnnotationLift lift{kReplace, {"chr1"}, path("big.gtf.gz"), ""};
+    AnnotationLift lift{kReplace, path("big.gtf.gz"), ""};
     const Lifted result = lift_files(lift);
     std::string big_expected;
     for (int i = 0; i < 40000; ++i) big_expected += expected;

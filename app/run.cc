@@ -2,13 +2,13 @@
 
 #include <optional>
 
-#include "splice/model/chain.h"
 #include "annotate/lift_annotation.h"
 #include "fasta/io/error.h"
 #include "fasta/io/replacing_file.h"
 #include "fasta/reader/fai_index.h"
 #include "fasta/reader/indexed_fasta.h"
 #include "fasta/writer/write_fasta.h"
+#include "splice/model/chain.h"
 #include "splice/splice.h"
 
 namespace fasplice {
@@ -18,25 +18,34 @@ namespace {
 // so that a failure anywhere leaves every output path as it was.
 class SideOutputs {
  public:
-  void write(const Args& args, const IndexedFasta& features, const SplicePlan& plan,
+  void write(const Args& args, const IndexedFasta& features, const SplicePlan& splice,
              std::vector<std::string>& notes) {
     files_.reserve(3);  // references into it are held while it grows
-    const SpliceEdit edit{std::string(record_name(features.record(0).header_text)),
-                          plan.input_residues, plan.cut_start, plan.cut_end, plan.insert_residues};
+    EditPlan plan;
+    plan.splice_repeated = true;
+    for (std::size_t i = 0; i < features.record_count(); ++i) {
+      plan.input_records.push_back(
+          {std::string(record_name(features.record(i).header_text)), features.residue_count(i)});
+    }
+    RecordEdit edit;
+    edit.cut_start = splice.cut_start;
+    edit.cut_end = splice.cut_end;
+    edit.insert_length = splice.insert_residues;
+    edit.insert_record = 0;
+    plan.edited.push_back({0, plan.input_records[0].name, splice.input_residues, {edit}});
     if (!args.chain.empty()) {
-      const ChainFile chain = make_chain(edit);
+      const ChainFile chain = make_chains(plan);
       if (chain.text) {
         files_.push_back(ReplacingFile::create(args.chain));
         files_.back().write(chain.text->data(), chain.text->size());
       } else {
-        notes.push_back("no chain written to '" + args.chain + "': " + chain.reason_for_none);
+        for (const std::string& reason : chain.reasons_for_none) {
+          notes.push_back("no chain written to '" + args.chain + "': " + reason);
+        }
       }
     }
     if (!args.lifted_annotation.empty()) {
-      AnnotationLift lift{edit, {}, args.annotation, args.add_annotation};
-      for (std::size_t i = 0; i < features.record_count(); ++i) {
-        lift.fasta_record_names.emplace_back(record_name(features.record(i).header_text));
-      }
+      const AnnotationLift lift{plan, args.annotation, args.add_annotation};
       files_.push_back(ReplacingFile::create(args.lifted_annotation));
       ReplacingFile& lifted = files_.back();
       files_.push_back(ReplacingFile::create(args.lifted_annotation + ".unmapped"));
