@@ -1,12 +1,11 @@
 #include "annotate/bed_lift.h"
 
 #include <algorithm>
-#include <optional>
-#include <utility>
 
 namespace fasplice {
 namespace {
 
+constexpr std::size_t kStrandColumn = 5;
 constexpr std::size_t kThickStartColumn = 6;
 constexpr std::size_t kThickEndColumn = 7;
 constexpr std::size_t kBlockCountColumn = 9;
@@ -27,27 +26,6 @@ bool read_list(std::string_view text, std::vector<std::uint64_t>& values) {
   return true;
 }
 
-// The interval rule: trimmed on one side, stretched when the edit lies inside, none when removed.
-std::optional<std::pair<std::uint64_t, std::uint64_t>> lift_interval(const CoordinateMap& map,
-                                                                     std::uint64_t a,
-                                                                     std::uint64_t b) {
-  switch (map.classify(a, b)) {
-    case Overlap::kBefore:
-      return std::pair(a, b);
-    case Overlap::kAfter:
-      return std::pair(map.shifted(a), map.shifted(b));
-    case Overlap::kInside:
-      return std::nullopt;
-    case Overlap::kLeft:
-      return std::pair(a, map.removed_start());
-    case Overlap::kRight:
-      return std::pair(map.after_insert(), map.shifted(b));
-    case Overlap::kSpans:
-      return std::pair(a, map.shifted(b));
-  }
-  return std::nullopt;
-}
-
 // Columns 7 and 8 as thickStart and thickEnd, where they hold positions within the interval
 // (other BED-like files keep other values there).
 bool read_thick_part(const BedLine& line, std::uint64_t& start, std::uint64_t& end) {
@@ -59,13 +37,20 @@ bool read_thick_part(const BedLine& line, std::uint64_t& start, std::uint64_t& e
 
 }  // namespace
 
-BedLifter::BedLifter(const SpliceEdit& edit) : edit_(edit), map_(edit) {}
+bool BedLifter::lift_range(const CoordinateMap& map, std::uint64_t a, std::uint64_t b,
+                           Range& lifted) {
+  map.pieces_of(a, b, pieces_);
+  if (pieces_.empty()) return false;
+  lifted = {pieces_.front().new_start, pieces_.back().new_end()};
+  return true;
+}
 
-LiftOutcome BedLifter::lift(const BedLine& line, std::string_view original, std::string_view ending,
-                            OutputBuffer& out, const std::string& path, std::uint64_t line_number) {
+LiftOutcome BedLifter::lift(const CoordinateMap& map, const BedLine& line,
+                            std::string_view original, std::string_view ending, OutputBuffer& out,
+                            const std::string& path, std::uint64_t line_number) {
   const bool has_blocks = read_blocks(line, path, line_number);
-  const Overlap overlap = map_.classify(line.start, line.end);
-  if (overlap == Overlap::kBefore) {
+  const Passage passage = map.pieces_of(line.start, line.end, pieces_);
+  if (passage == Passage::kBefore) {
     out.append(original);
     out.append(ending);
     return LiftOutcome::kUnchanged;
@@ -73,34 +58,50 @@ LiftOutcome BedLifter::lift(const BedLine& line, std::string_view original, std:
   Range interval{};
   if (has_blocks) {
     lifted_blocks_.clear();
-    for (Range block : blocks_) lift_block(block);
+    for (Range block : blocks_) {
+      map.pieces_of(block.start, block.end, pieces_);
+      for (const KeptPiece& piece : pieces_) {
+        lifted_blocks_.push_back({piece.new_start, piece.new_end()});
+      }
+    }
     if (lifted_blocks_.empty()) return LiftOutcome::kRemoved;
     interval = {lifted_blocks_.front().start, lifted_blocks_.back().end};
-  } else {
-    auto lifted = lift_interval(map_, line.start, line.end);
-    if (!lifted) return LiftOutcome::kRemoved;
-    interval = {lifted->first, lifted->second};
+  } else if (!lift_range(map, line.start, line.end, interval)) {
+    return LiftOutcome::kRemoved;
   }
   Range thick{};
   std::uint64_t thick_start = 0, thick_end = 0;
   const bool has_thick = read_thick_part(line, thick_start, thick_end);
   if (has_thick) {
-    // A thick part that the edit removes becomes empty, at the interval's start.
-    auto lifted = lift_interval(map_, thick_start, thick_end);
-    thick = lifted ? Range{lifted->first, lifted->second} : Range{interval.start, interval.start};
+    // A thick part that the edits remove becomes empty, at the interval's start.
+    if (!lift_range(map, thick_start, thick_end, thick)) thick = {interval.start, interval.start};
     thick.start = std::clamp(thick.start, interval.start, interval.end);
     thick.end = std::clamp(thick.end, thick.start, interval.end);
   }
-  write(line, line.columns[0], interval, has_thick, thick, has_blocks, ending, out);
-  return overlap == Overlap::kAfter ? LiftOutcome::kShifted : LiftOutcome::kChanged;
+  write(line, line.columns[0], interval, has_thick, thick, has_blocks, false, ending, out);
+  return passage == Passage::kMoved ? LiftOutcome::kShifted : LiftOutcome::kChanged;
 }
 
-void BedLifter::place_added(const BedLine& line, std::string_view ending, OutputBuffer& out) const {
-  const std::uint64_t at = edit_.cut_start;
+void BedLifter::place_added(const BedLine& line, const AddedPlacement& placement,
+                            std::string_view ending, OutputBuffer& out, const std::string& path,
+                            std::uint64_t line_number) {
+  const auto placed = [&](std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t start = placement.at + placement.placed_start(a, b);
+    return Range{start, start + (b - a)};
+  };
+  const Range interval = placed(line.start, line.end);
   std::uint64_t thick_start = 0, thick_end = 0;
   const bool has_thick = read_thick_part(line, thick_start, thick_end);
-  write(line, edit_.record_name, {at + line.start, at + line.end}, has_thick,
-        {at + thick_start, at + thick_end}, false, ending, out);
+  // Blocks count from the interval's start: only a mirrored interval moves them.
+  const bool mirror_blocks = placement.reverse_complement && read_blocks(line, path, line_number);
+  if (mirror_blocks) {
+    lifted_blocks_.clear();
+    for (auto block = blocks_.rbegin(); block != blocks_.rend(); ++block) {
+      lifted_blocks_.push_back(placed(block->start, block->end));
+    }
+  }
+  write(line, placement.record, interval, has_thick, placed(thick_start, thick_end), mirror_blocks,
+        placement.reverse_complement, ending, out);
 }
 
 bool BedLifter::read_blocks(const BedLine& line, const std::string& path,
@@ -130,32 +131,9 @@ bool BedLifter::read_blocks(const BedLine& line, const std::string& path,
   return true;
 }
 
-void BedLifter::lift_block(Range block) {
-  switch (map_.classify(block.start, block.end)) {
-    case Overlap::kBefore:
-      lifted_blocks_.push_back(block);
-      return;
-    case Overlap::kAfter:
-      lifted_blocks_.push_back({map_.shifted(block.start), map_.shifted(block.end)});
-      return;
-    case Overlap::kInside:
-      return;
-    case Overlap::kLeft:
-      lifted_blocks_.push_back({block.start, map_.removed_start()});
-      return;
-    case Overlap::kRight:
-      lifted_blocks_.push_back({map_.after_insert(), map_.shifted(block.end)});
-      return;
-    case Overlap::kSpans:
-      lifted_blocks_.push_back({block.start, map_.removed_start()});
-      lifted_blocks_.push_back({map_.after_insert(), map_.shifted(block.end)});
-      return;
-  }
-}
-
 void BedLifter::write(const BedLine& line, std::string_view chrom, Range interval,
-                      bool thick_lifted, Range thick, bool blocks_lifted, std::string_view ending,
-                      OutputBuffer& out) const {
+                      bool thick_lifted, Range thick, bool blocks_lifted, bool strand_swapped,
+                      std::string_view ending, OutputBuffer& out) const {
   const bool trailing_comma = line.columns[kBlockSizesColumn].ends_with(',');
   for (std::size_t column = 0; column < line.column_count; ++column) {
     if (column > 0) out.append('\t');
@@ -163,6 +141,8 @@ void BedLifter::write(const BedLine& line, std::string_view chrom, Range interva
       out.append(chrom);
     } else if (column == 1 || column == 2) {
       out.append_number(column == 1 ? interval.start : interval.end);
+    } else if (strand_swapped && column == kStrandColumn && line.columns[column].size() == 1) {
+      out.append(opposite_strand(line.columns[column][0]));
     } else if (thick_lifted && (column == kThickStartColumn || column == kThickEndColumn)) {
       out.append_number(column == kThickStartColumn ? thick.start : thick.end);
     } else if (blocks_lifted && column == kBlockCountColumn) {

@@ -42,61 +42,115 @@ std::string_view phase_after(std::string_view phase, std::uint64_t removed) {
   return kPhases[(old_phase + 3 - removed % 3) % 3];
 }
 
+// GFF3 "ID=x;Parent=p1,p2": each value gets the suffix. GTF "gene_id "g"; transcript_id "t"":
+// the same within the quotes.
+void append_with_id_suffix(std::string_view attributes, AnnotationFormat format,
+                           std::string_view suffix, std::string& out) {
+  const bool gff3 = format == AnnotationFormat::kGff3;
+  for (std::size_t from = 0; from <= attributes.size();) {
+    std::size_t next = attributes.find(';', from);
+    if (next == std::string_view::npos) next = attributes.size();
+    std::string_view pair = attributes.substr(from, next - from);
+    const std::size_t key_start = pair.find_first_not_of(' ');
+    const std::string_view key =
+        key_start == std::string_view::npos
+            ? std::string_view()
+            : pair.substr(key_start, pair.find(gff3 ? '=' : ' ', key_start) - key_start);
+    const bool is_id =
+        gff3 ? key == "ID" || key == "Parent" : key == "gene_id" || key == "transcript_id";
+    if (!is_id || key_start + key.size() >= pair.size()) {
+      out.append(pair);
+    } else if (gff3) {
+      std::string_view values = pair.substr(key_start + key.size() + 1);
+      out.append(pair.substr(0, key_start + key.size() + 1));
+      for (std::size_t value_from = 0;;) {
+        const std::size_t comma = std::min(values.find(',', value_from), values.size());
+        out.append(values.substr(value_from, comma - value_from));
+        out.append(suffix);
+        if (comma == values.size()) break;
+        out.push_back(',');
+        value_from = comma + 1;
+      }
+    } else {
+      // The value ends at its closing quote, or at the end of the pair when it has none.
+      std::size_t value_end = pair.find_last_not_of(' ');
+      if (pair[value_end] != '"' || pair.find('"') == value_end) ++value_end;
+      out.append(pair.substr(0, value_end));
+      out.append(suffix);
+      out.append(pair.substr(value_end));
+    }
+    if (next < attributes.size()) out.push_back(';');
+    from = next + 1;
+  }
+}
+
 }  // namespace
 
-GffLifter::GffLifter(const SpliceEdit& edit, AnnotationFormat format)
-    : edit_(edit), map_(edit), format_(format) {}
+GffLifter::GffLifter(AnnotationFormat format) : format_(format) {}
 
-LiftOutcome GffLifter::lift(const GffLine& line, std::string_view original, std::string_view ending,
-                            OutputBuffer& out) const {
+LiftOutcome GffLifter::lift(const CoordinateMap& map, const GffLine& line,
+                            std::string_view original, std::string_view ending, OutputBuffer& out) {
   const std::uint64_t a = line.start - 1, b = line.end;
-  const std::uint64_t s = map_.removed_start(), e = map_.removed_end();
   const bool minus = line.strand == '-';
-  if (a == 0 && b == edit_.old_length && same_ignoring_case(line.type, "region")) {
-    if (edit_.new_length() == 0) return LiftOutcome::kRemoved;
-    write(line, line.seqid, 0, edit_.new_length(), line.phase, "contains_edit", ending, out);
+  if (a == 0 && b == map.old_length() && same_ignoring_case(line.type, "region")) {
+    if (map.new_length() == 0) return LiftOutcome::kRemoved;
+    write(line, line.seqid, 0, map.new_length(), line.phase, "contains_edit", ending, out);
     return LiftOutcome::kChanged;
   }
-  switch (map_.classify(a, b)) {
-    case Overlap::kBefore:
+  switch (map.pieces_of(a, b, pieces_)) {
+    case Passage::kBefore:
       out.append(original);
       out.append(ending);
       return LiftOutcome::kUnchanged;
-    case Overlap::kAfter:
-      write(line, line.seqid, map_.shifted(a), map_.shifted(b), line.phase, {}, ending, out);
+    case Passage::kMoved:
+      write(line, line.seqid, pieces_[0].new_start, pieces_[0].new_end(), line.phase, {}, ending,
+            out);
       return LiftOutcome::kShifted;
-    case Overlap::kInside:
-      return LiftOutcome::kRemoved;
-    case Overlap::kLeft:
-      write(line, line.seqid, a, s, minus ? phase_after(line.phase, b - s) : line.phase, "trimmed",
-            ending, out);
-      return LiftOutcome::kChanged;
-    case Overlap::kRight:
-      write(line, line.seqid, map_.after_insert(), map_.shifted(b),
-            minus ? line.phase : phase_after(line.phase, e - a), "trimmed", ending, out);
-      return LiftOutcome::kChanged;
-    case Overlap::kSpans:
-      if (!is_structure_part(line.type)) {
-        write(line, line.seqid, a, map_.shifted(b), line.phase, "contains_edit", ending, out);
-        return LiftOutcome::kChanged;
-      }
-      write(line, line.seqid, a, s, minus ? phase_after(line.phase, b - s) : line.phase, "split",
-            ending, out);
-      write(line, line.seqid, map_.after_insert(), map_.shifted(b),
-            minus ? line.phase : phase_after(line.phase, e - a), "split", ending, out);
-      return LiftOutcome::kChanged;
+    case Passage::kMet:
+      break;
   }
-  return LiftOutcome::kRemoved;
+  if (pieces_.empty()) return LiftOutcome::kRemoved;
+  const KeptPiece &first = pieces_.front(), &last = pieces_.back();
+  const bool start_cut = first.old_start != a, end_cut = last.old_end != b;
+  // The old reading frame: residues skipped from the feature's 5' end to a piece's 5' end.
+  const auto phase_of = [&](const KeptPiece& piece) {
+    return phase_after(line.phase, minus ? b - piece.old_end : piece.old_start - a);
+  };
+  if (!is_structure_part(line.type)) {
+    const bool holds_edit = pieces_.size() > 1;
+    const std::string_view change = !holds_edit            ? "trimmed"
+                                    : start_cut || end_cut ? "contains_edit,trimmed"
+                                                           : "contains_edit";
+    const KeptPiece whole{first.old_start, last.old_end, first.new_start};
+    write(line, line.seqid, first.new_start, last.new_end(), phase_of(whole), change, ending, out);
+    return LiftOutcome::kChanged;
+  }
+  for (const KeptPiece& piece : pieces_) {
+    const bool cut = (&piece == &first && start_cut) || (&piece == &last && end_cut);
+    const std::string_view change = pieces_.size() == 1 ? "trimmed"
+                                    : cut               ? "split,trimmed"
+                                                        : "split";
+    write(line, line.seqid, piece.new_start, piece.new_end(), phase_of(piece), change, ending, out);
+  }
+  return LiftOutcome::kChanged;
 }
 
-void GffLifter::place_added(const GffLine& line, std::string_view ending, OutputBuffer& out) const {
-  write(line, edit_.record_name, edit_.cut_start + line.start - 1, edit_.cut_start + line.end,
-        line.phase, "inserted", ending, out);
+void GffLifter::place_added(const GffLine& line, const AddedPlacement& placement,
+                            std::string_view ending, OutputBuffer& out) {
+  const std::uint64_t a = placement.at + placement.placed_start(line.start - 1, line.end);
+  std::string_view attributes = line.attributes;
+  if (!placement.id_suffix.empty()) {
+    attributes_.clear();
+    append_with_id_suffix(attributes, format_, placement.id_suffix, attributes_);
+    attributes = attributes_;
+  }
+  write(line, placement.record, a, a + (line.end - line.start + 1), line.phase, "inserted", ending,
+        out, placement.reverse_complement ? opposite_strand(line.strand) : line.strand, attributes);
 }
 
 void GffLifter::write(const GffLine& line, std::string_view seqid, std::uint64_t a, std::uint64_t b,
                       std::string_view phase, std::string_view change, std::string_view ending,
-                      OutputBuffer& out) const {
+                      OutputBuffer& out, char strand, std::string_view attributes) const {
   out.append(seqid);
   out.append('\t');
   out.append(line.source_and_type);
@@ -107,11 +161,16 @@ void GffLifter::write(const GffLine& line, std::string_view seqid, std::uint64_t
     out.append(line.after_end);
   } else {
     out.append('\t');
-    out.append(line.score_and_strand);
+    if (strand == 0 || strand == line.strand) {
+      out.append(line.score_and_strand);
+    } else {
+      out.append(line.score_and_strand.substr(0, line.score_and_strand.size() - 1));
+      out.append(strand);
+    }
     out.append('\t');
     out.append(phase);
     out.append('\t');
-    write_attributes(line.attributes, change, out);
+    write_attributes(attributes.data() == nullptr ? line.attributes : attributes, change, out);
   }
   out.append(ending);
 }

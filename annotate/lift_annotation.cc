@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "annotate/bed_lift.h"
-#include "splice/model/coordinate_map.h"
 #include "annotate/feature_line.h"
 #include "annotate/gff_lift.h"
 #include "annotate/line_reader.h"
 #include "fasta/io/error.h"
 #include "fasta/io/output_buffer.h"
+#include "splice/model/coordinate_map.h"
 
 namespace fasplice {
 namespace {
@@ -21,8 +21,10 @@ constexpr std::size_t kOutputBufferBytes = std::size_t{256} << 10;
 constexpr std::string_view kDeleted = "#Deleted in new\n";
 constexpr std::string_view kOtherRecord = "#Record replaced in new by the spliced sequence\n";
 constexpr std::string_view kNotInFasta = "#Record not in the FASTA input\n";
-// Record names listed when the annotation names none of the first record.
+// Record names listed when the annotation names none of the records it should.
 constexpr std::size_t kNamesListed = 5;
+// Line number of a placement that goes after every line.
+constexpr std::uint64_t kAtTheEnd = static_cast<std::uint64_t>(-1);
 
 std::string_view first_column(std::string_view text) { return text.substr(0, text.find('\t')); }
 
@@ -46,65 +48,66 @@ bool start_of_line(AnnotationFormat format, std::string_view text, std::uint64_t
   return start-- > 0;
 }
 
-// The number of the line before which the added features go, or 0 for the end of the file.
-std::uint64_t added_features_line(ByteSource& annotation, AnnotationFormat format,
-                                  const SpliceEdit& edit) {
-  LineReader lines(annotation);
-  TextLine line;
-  std::uint64_t last_first_record_line = 0;
-  while (lines.next(line) && !starts_sequences(format, line.text)) {
-    if (!is_feature_line(line.text) || first_column(line.text) != edit.record_name) continue;
-    std::uint64_t start = 0;
-    if (start_of_line(format, line.text, start) && start >= edit.cut_start) return line.number;
-    last_first_record_line = line.number;
-  }
-  return last_first_record_line == 0 ? 0 : last_first_record_line + 1;
-}
+// What a record of the annotation is to the plan.
+struct RecordRole {
+  enum Kind { kEdited, kUnedited, kReplaced, kNotInFasta } kind = kNotInFasta;
+  std::size_t edited = 0;  // index into plan.edited, for kEdited
+};
+
+// One copy of the added features: with edit `edit` of plan.edited[edited], before line `line`.
+struct Placement {
+  std::size_t edited = 0;
+  std::size_t edit = 0;
+  std::uint64_t line = kAtTheEnd;
+};
 
 class AnnotationLifter {
  public:
   AnnotationLifter(const AnnotationLift& lift, AnnotationFormat format, ReplacingFile& lifted,
                    ReplacingFile& unmapped)
       : lift_(lift),
-        edit_(lift.edit),
+        plan_(lift.plan),
         format_(format),
-        gff_(lift.edit, format),
-        bed_(lift.edit),
+        gff_(format),
         lifted_(lifted, nullptr, kOutputBufferBytes),
-        unmapped_(unmapped, nullptr, kOutputBufferBytes),
-        fasta_records_(lift.fasta_record_names.begin(), lift.fasta_record_names.end()) {
+        unmapped_(unmapped, nullptr, kOutputBufferBytes) {
     summary_.format = format;
+    maps_.reserve(plan_.edited.size());
+    for (const EditedRecord& record : plan_.edited) maps_.emplace_back(record);
+    for (std::size_t i = 0; i < plan_.input_records.size(); ++i) {
+      RecordRole role{plan_.splice_repeated ? RecordRole::kReplaced : RecordRole::kUnedited, 0};
+      roles_.emplace(plan_.input_records[i].name, role);
+    }
+    for (std::size_t i = 0; i < plan_.edited.size(); ++i) {
+      roles_[plan_.edited[i].name] = {RecordRole::kEdited, i};
+    }
   }
 
   LiftSummary run() {
+    if (lift_.added_annotation != nullptr) plan_placements();
     if (lift_.annotation == nullptr) {
       if (format_ == AnnotationFormat::kGff3) lifted_.append("##gff-version 3\n");
-      write_added();
     } else {
-      if (lift_.added_annotation != nullptr) {
-        added_line_ = added_features_line(*lift_.annotation, format_, edit_);
-      }
+      if (!placements_.empty()) find_placement_lines();
       lift_lines();
-      if (!added_written_) write_added();
-      if (summary_.unchanged + summary_.shifted + summary_.changed + removed_from_first_record_ ==
-          0) {
-        throw Error(no_first_record_message());
-      }
+      if (features_on_fasta_records_ == 0) throw Error(no_feature_message());
     }
+    while (next_placement_ < placements_.size()) write_added(placements_[next_placement_++]);
     lifted_.flush();
     unmapped_.flush();
     return summary_;
   }
 
  private:
-  enum class Record { kFirst, kOtherInFasta, kNotInFasta };
-
   void lift_lines() {
     LineReader lines(*lift_.annotation);
     const std::string& path = lines.path();
     TextLine line;
     while (lines.next(line)) {
-      if (line.number == added_line_) write_added();
+      while (next_placement_ < placements_.size() &&
+             placements_[next_placement_].line == line.number) {
+        write_added(placements_[next_placement_++]);
+      }
       if (starts_sequences(format_, line.text)) {
         unmapped_.append("#Sequences from line " + std::to_string(line.number) + " of '" + path +
                          "' on are not carried over: they are the old ones\n");
@@ -119,43 +122,64 @@ class AnnotationLifter {
         }
         continue;
       }
-      // Lines of other records go to the unmapped file as they stand: only their first column
-      // is read, which keeps them as cheap as a copy.
+      // Lines of records that no edit changes are copied or go to the unmapped file as they
+      // stand: only their first column is read, which keeps them as cheap as a copy.
       if (line.tabs.count == 0) {
         throw_line_error(path, line.number, "expected tab-separated columns, found no tab");
       }
-      const Record record = record_of(line.text.substr(0, line.tabs.at[0]));
-      if (record != Record::kFirst) {
-        write_unmapped(record == Record::kOtherInFasta ? kOtherRecord : kNotInFasta, line);
-      } else if (format_ == AnnotationFormat::kBed) {
+      const RecordRole role = role_of(line.text.substr(0, line.tabs.at[0]));
+      switch (role.kind) {
+        case RecordRole::kUnedited:
+          ++features_on_fasta_records_;
+          ++summary_.unchanged;
+          copy(line);
+          continue;
+        case RecordRole::kReplaced:
+          write_unmapped(kOtherRecord, line);
+          continue;
+        case RecordRole::kNotInFasta:
+          write_unmapped(kNotInFasta, line);
+          continue;
+        case RecordRole::kEdited:
+          break;
+      }
+      ++features_on_fasta_records_;
+      const CoordinateMap& map = maps_[role.edited];
+      if (format_ == AnnotationFormat::kBed) {
         const BedLine bed = parse_bed_line(line.text, line.tabs, path, line.number);
-        check_within_record(bed.end, line.number);
-        count(bed_.lift(bed, line.text, line.ending, lifted_, path, line.number), line);
+        check_within_record(bed.end, map, line.number);
+        count(bed_.lift(map, bed, line.text, line.ending, lifted_, path, line.number), line);
       } else {
         const GffLine gff = parse_gff_line(line.text, line.tabs, path, line.number);
-        check_within_record(gff.end, line.number);
-        count(gff_.lift(gff, line.text, line.ending, lifted_), line);
+        check_within_record(gff.end, map, line.number);
+        count(gff_.lift(map, gff, line.text, line.ending, lifted_), line);
       }
     }
   }
 
-  Record record_of(std::string_view seqid) {
-    if (seqid == last_seqid_) return last_record_;
-    last_seqid_.assign(seqid);
-    if (seqid == edit_.record_name) {
-      last_record_ = Record::kFirst;
-    } else {
-      last_record_ = fasta_records_.contains(seqid) ? Record::kOtherInFasta : Record::kNotInFasta;
-      note_other_name(seqid);
-    }
-    return last_record_;
+  RecordRole looked_up(std::string_view seqid) const {
+    const auto found = roles_.find(seqid);
+    return found == roles_.end() ? RecordRole{} : found->second;
   }
 
-  void check_within_record(std::uint64_t end, std::uint64_t line_number) const {
-    if (end > edit_.old_length) {
+  // The role of a record that the annotation names, its name noted for messages.
+  RecordRole role_of(std::string_view seqid) {
+    if (seqid == last_seqid_) return last_role_;
+    last_seqid_.assign(seqid);
+    last_role_ = looked_up(seqid);
+    if (last_role_.kind != RecordRole::kEdited &&
+        (plan_.splice_repeated || last_role_.kind == RecordRole::kNotInFasta)) {
+      note_other_name(seqid);
+    }
+    return last_role_;
+  }
+
+  void check_within_record(std::uint64_t end, const CoordinateMap& map,
+                           std::uint64_t line_number) const {
+    if (end > map.old_length()) {
       throw_line_error(lift_.annotation->path(), line_number,
                        "the feature ends at " + std::to_string(end) + ", past the end of record '" +
-                           edit_.record_name + "' (" + std::to_string(edit_.old_length) +
+                           last_seqid_ + "' (" + std::to_string(map.old_length()) +
                            " residues): the annotation does not describe this sequence");
     }
   }
@@ -172,7 +196,6 @@ class AnnotationLifter {
         ++summary_.changed;
         return;
       case LiftOutcome::kRemoved:
-        ++removed_from_first_record_;
         write_unmapped(kDeleted, line);
         return;
     }
@@ -190,8 +213,9 @@ class AnnotationLifter {
     unmapped_.append('\n');
   }
 
-  // "##sequence-region NAME START END": the first record's and every FASTA record's get the
-  // new length, since every output record holds the spliced sequence.
+  // "##sequence-region NAME START END": an edited record's gets its new range; with
+  // `splice_repeated`, every FASTA record's the new length, since every output record holds the
+  // spliced sequence.
   void write_sequence_region(const TextLine& line) {
     std::string_view words[4];
     std::size_t count = 0;
@@ -206,14 +230,16 @@ class AnnotationLifter {
     std::uint64_t start = 0, end = 0;
     const bool readable = count == 4 && parse_position(words[2], start) &&
                           parse_position(words[3], end) && start >= 1 && end >= start - 1;
-    if (!readable || record_of(words[1]) == Record::kNotInFasta) {
+    const RecordRole role = readable ? role_of(words[1]) : RecordRole{};
+    if (role.kind == RecordRole::kNotInFasta || role.kind == RecordRole::kUnedited) {
       copy(line);
       return;
     }
-    std::uint64_t new_start = 1, new_end = edit_.new_length();
-    const bool whole_record = start == 1 && end == edit_.old_length;
-    if (record_of(words[1]) == Record::kFirst && !whole_record) {
-      const CoordinateMap map(edit_);
+    // With `splice_repeated`, the first record is the edited one.
+    const CoordinateMap& map = maps_[role.edited];
+    std::uint64_t new_start = 1, new_end = map.new_length();
+    const bool whole_record = start == 1 && end == map.old_length();
+    if (role.kind == RecordRole::kEdited && !whole_record) {
       new_start = map.start_of(start - 1) + 1;
       new_end = std::max(map.end_of(end), new_start - 1);
     }
@@ -226,37 +252,102 @@ class AnnotationLifter {
     lifted_.append(line.ending);
   }
 
-  void write_added() {
-    added_written_ = true;
-    if (lift_.added_annotation == nullptr) return;
-    if (!last_line_ended_) lifted_.append('\n');
+  // One placement per edit that puts in an insert with features, in the plan's order.
+  void plan_placements() {
+    for (std::size_t edited = 0; edited < plan_.edited.size(); ++edited) {
+      const std::vector<RecordEdit>& edits = plan_.edited[edited].edits;
+      for (std::size_t edit = 0; edit < edits.size(); ++edit) {
+        if (plan_.added_features_by_insert_name && !edits[edit].has_insert()) continue;
+        placements_.push_back({edited, edit, kAtTheEnd});
+      }
+    }
+  }
+
+  // The first pass: the line before which each placement goes. Edits of one record come in
+  // the order of their cuts, so the ones still without a line are those past every start seen.
+  void find_placement_lines() {
+    std::vector<std::size_t> first_of_record(plan_.edited.size() + 1, placements_.size());
+    for (std::size_t i = placements_.size(); i-- > 0;) {
+      first_of_record[placements_[i].edited] = i;
+    }
+    for (std::size_t edited = plan_.edited.size(); edited-- > 0;) {
+      first_of_record[edited] = std::min(first_of_record[edited], first_of_record[edited + 1]);
+    }
+    std::vector<std::size_t> next_of_record(first_of_record.begin(), first_of_record.end() - 1);
+    std::vector<std::uint64_t> last_line_of_record(plan_.edited.size(), 0);
+    std::size_t unplaced = placements_.size();
+    std::string seqid;
+    RecordRole role;
+    LineReader lines(*lift_.annotation);
+    TextLine line;
+    while (unplaced > 0 && lines.next(line) && !starts_sequences(format_, line.text)) {
+      if (!is_feature_line(line.text)) continue;
+      if (first_column(line.text) != seqid) {
+        seqid.assign(first_column(line.text));
+        role = looked_up(seqid);
+      }
+      if (role.kind != RecordRole::kEdited) continue;
+      std::size_t& next = next_of_record[role.edited];
+      const std::size_t end = first_of_record[role.edited + 1];
+      std::uint64_t start = 0;
+      if (next < end && start_of_line(format_, line.text, start)) {
+        const std::vector<RecordEdit>& edits = plan_.edited[role.edited].edits;
+        for (; next < end && edits[placements_[next].edit].cut_start <= start; ++next) {
+          placements_[next].line = line.number;
+          --unplaced;
+        }
+      }
+      last_line_of_record[role.edited] = line.number;
+    }
+    for (std::size_t edited = 0; edited < plan_.edited.size(); ++edited) {
+      for (std::size_t i = next_of_record[edited]; i < first_of_record[edited + 1]; ++i) {
+        if (last_line_of_record[edited] > 0) placements_[i].line = last_line_of_record[edited] + 1;
+      }
+    }
+    std::stable_sort(placements_.begin(), placements_.end(),
+                     [](const Placement& x, const Placement& y) { return x.line < y.line; });
+  }
+
+  void write_added(const Placement& placement) {
+    const EditedRecord& record = plan_.edited[placement.edited];
+    const RecordEdit& edit = record.edits[placement.edit];
+    const std::string_view insert =
+        plan_.added_features_by_insert_name ? std::string_view(edit.insert_name) : "";
+    std::uint64_t& copies = copies_[std::string(insert)];
+    ++copies;
+    std::string suffix;
+    if (copies > 1) suffix.append("_").append(std::to_string(copies));
+    const AddedPlacement where{record.name,
+                               maps_[placement.edited].edits()[placement.edit].new_start,
+                               edit.insert_length, edit.reverse_complement, suffix};
     LineReader lines(*lift_.added_annotation);
     const std::string& path = lines.path();
     TextLine line;
     while (lines.next(line) && !starts_sequences(format_, line.text)) {
       if (!is_feature_line(line.text)) continue;
+      if (plan_.added_features_by_insert_name && first_column(line.text) != insert) continue;
+      if (!last_line_ended_) lifted_.append('\n');
+      last_line_ended_ = true;
       const std::string_view ending = line.ending.empty() ? "\n" : line.ending;
-      std::uint64_t end = 0;
       if (format_ == AnnotationFormat::kBed) {
         const BedLine bed = parse_bed_line(line.text, line.tabs, path, line.number);
-        end = bed.end;
-        check_within_insert(end, line.number);
-        bed_.place_added(bed, ending, lifted_);
+        check_within_insert(bed.end, edit, line.number);
+        bed_.place_added(bed, where, ending, lifted_, path, line.number);
       } else {
         const GffLine gff = parse_gff_line(line.text, line.tabs, path, line.number);
-        end = gff.end;
-        check_within_insert(end, line.number);
-        gff_.place_added(gff, ending, lifted_);
+        check_within_insert(gff.end, edit, line.number);
+        gff_.place_added(gff, where, ending, lifted_);
       }
       ++summary_.added;
     }
   }
 
-  void check_within_insert(std::uint64_t end, std::uint64_t line_number) const {
-    if (end > edit_.insert_length) {
+  void check_within_insert(std::uint64_t end, const RecordEdit& edit,
+                           std::uint64_t line_number) const {
+    if (end > edit.insert_length) {
       throw_line_error(lift_.added_annotation->path(), line_number,
                        "the feature ends at " + std::to_string(end) +
-                           ", past the end of the insert (" + std::to_string(edit_.insert_length) +
+                           ", past the end of the insert (" + std::to_string(edit.insert_length) +
                            " residues)");
     }
   }
@@ -270,9 +361,14 @@ class AnnotationLifter {
     }
   }
 
-  std::string no_first_record_message() const {
-    std::string message = "'" + lift_.annotation->path() + "' names no feature on record '" +
-                          edit_.record_name + "', the first record of the FASTA input; ";
+  std::string no_feature_message() const {
+    std::string message = "'" + lift_.annotation->path() + "' names no feature on ";
+    if (plan_.splice_repeated && !plan_.edited.empty()) {
+      message +=
+          "record '" + plan_.edited.front().name + "', the first record of the FASTA input; ";
+    } else {
+      message += "any record of the FASTA input; ";
+    }
     if (names_seen_.empty()) return message + "it holds no feature line";
     message += "the records it names are ";
     for (std::size_t i = 0; i < names_seen_.size(); ++i) {
@@ -282,21 +378,23 @@ class AnnotationLifter {
   }
 
   const AnnotationLift& lift_;
-  const SpliceEdit& edit_;
+  const EditPlan& plan_;
   AnnotationFormat format_;
+  std::vector<CoordinateMap> maps_;  // one per plan_.edited
+  std::unordered_map<std::string_view, RecordRole> roles_;
   GffLifter gff_;
   BedLifter bed_;
   OutputBuffer lifted_;
   OutputBuffer unmapped_;
-  std::unordered_set<std::string_view> fasta_records_;
   LiftSummary summary_;
-  std::uint64_t removed_from_first_record_ = 0;
+  std::uint64_t features_on_fasta_records_ = 0;
   std::string last_seqid_;
-  Record last_record_ = Record::kNotInFasta;
+  RecordRole last_role_;
   std::vector<std::string> names_seen_;
   bool more_names_seen_ = false;
-  std::uint64_t added_line_ = 0;  // 0: after the last line
-  bool added_written_ = false;
+  std::vector<Placement> placements_;
+  std::size_t next_placement_ = 0;
+  std::unordered_map<std::string, std::uint64_t> copies_;  // by insert name
   bool last_line_ended_ = true;
 };
 

@@ -2,19 +2,17 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "annotate/annotation_format.h"
-#include "splice/model/splice_edit.h"
 #include "fasta/io/replacing_file.h"
 #include "fasta/source/byte_source.h"
+#include "splice/model/edit_plan.h"
 
 namespace fasplice {
 
 struct AnnotationLift {
-  SpliceEdit edit;
-  // The names of all records of the FASTA input, in order; the first is edit.record_name.
-  std::vector<std::string> fasta_record_names;
+  // The edits, and the names and lengths of all records of the FASTA input.
+  const EditPlan& plan;
   // GFF3, GTF or BED, as open_byte_source reads it (plain, gzip or BGZF; a pipe from its copy);
   // null when only added features are written. Read from the start once or more.
   ByteSource* annotation = nullptr;
@@ -33,32 +31,41 @@ struct LiftSummary {
   std::uint64_t added = 0;
 };
 
-// Lifts the annotation of the first FASTA record through the edit and writes it, in the same
-// format and line order, to `lifted`; every feature line that cannot follow goes to `unmapped`
-// after a comment line with the reason, as liftOver writes them:
-//   "#Deleted in new"                                   inside the removed residues;
-//   "#Record replaced in new by the spliced sequence"   on another record of the FASTA input,
-//                                                       whose output record holds the splice;
+// Lifts the annotation through the plan's edits and writes it, in the same format and line
+// order, to `lifted`; every feature line that cannot follow goes to `unmapped` after a comment
+// line with the reason, as liftOver writes them:
+//   "#Deleted in new"                                   inside removed residues;
+//   "#Record replaced in new by the spliced sequence"   with `splice_repeated`, on another record
+//                                                       of the FASTA input, whose output record
+//                                                       holds the splice;
 //   "#Record not in the FASTA input"                    on a record the FASTA input lacks.
-// Lines before the edit, comments and other records' directives are copied byte for byte. Lines
-// of other records are read no further than their first column: they are not checked. GFF3
-// "##sequence-region" lines of FASTA records give the new length; the "##FASTA" section (the old
-// sequences) is not carried over, which `unmapped` notes. For the rules of each feature see
-// GffLifter and BedLifter; residues that stand twice (start past end) map to their first copy.
+// Lines of edited records are lifted through every edit of their record (see GffLifter and
+// BedLifter; residues that stand twice map to their first copy). Lines of records that no edit
+// changes (without `splice_repeated`), comments and directives are copied byte for byte; lines of
+// records other than the edited ones are read no further than their first column: they are not
+// checked. GFF3 "##sequence-region" lines of edited records give the new range (with
+// `splice_repeated`, those of every FASTA record the new length); the "##FASTA" section (the old
+// sequences) is not carried over, which `unmapped` notes.
 //
-// The added features, moved to the cut and renamed to the first record, go before the first line
-// of the first record whose feature starts at or after the cut (so a sorted file stays sorted),
-// else after the first record's last line, else alone (GFF3 with its version line) when there is
-// no annotation; finding their place reads the annotation twice.
+// The added features go in at every edit that puts their insert in (by the insert record's name
+// with `added_features_by_insert_name`; otherwise they all belong to the one insert), renamed to
+// the edited record and moved to where the insert starts in it; each edit's copy goes before the
+// first line of its record whose feature starts at or after the edit's cut (so a sorted file
+// stays sorted), else after the record's last line, else at the end (alone, GFF3 with its version
+// line, when there is no annotation). A reverse-complemented insert's features are mirrored
+// within it with their strands swapped. The second and later copies of one insert get "_2",
+// "_3", ... after their GFF3 ID and Parent values and GTF gene_id and transcript_id values.
+// Finding their places reads the annotation twice.
 //
-// Reads the files from the start in buffers of 256 KiB and holds no more of them: memory
-// stays bounded (a few MiB and the set of FASTA record names). Both outputs are written but
-// never committed: the caller commits them once the whole run has succeeded.
+// Reads the files from the start in buffers of 256 KiB and holds no more of them: memory stays
+// bounded (a few MiB and what the plan holds). Both outputs are written but never committed: the
+// caller commits them once the whole run has succeeded.
 //
 // Throws Error naming the file and line for a malformed line, an end before a start, a feature
-// of the first record that ends past it, an added feature that ends past the insert, a format
+// of an edited record that ends past it, an added feature that ends past its insert, a format
 // that cannot be recognised or an added annotation in another format; and, naming the first
-// record names it holds, for an annotation without any feature on the first record.
+// record names it holds, for an annotation without any feature on the edited record (with
+// `splice_repeated`) or on any record of the FASTA input.
 LiftSummary lift_annotation(const AnnotationLift& lift, ReplacingFile& lifted,
                             ReplacingFile& unmapped);
 

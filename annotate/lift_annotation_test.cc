@@ -9,6 +9,7 @@
 #include <string>
 
 #include "annotate/lift_fixture.h"
+#include "splice/model/test_plans.h"
 
 namespace fasplice {
 namespace {
@@ -16,19 +17,20 @@ namespace {
 using testing_support::error_of;
 using testing_support::LiftFixture;
 using testing_support::read_file;
+using testing_support::repeated_splice_plan;
 using testing_support::ScratchDir;
 
 // 100 residues; [40, 60) replaced by 5: D = -15, new length 85.
-const SpliceEdit kReplace{"chr1", 100, 40, 60, 5};
+const EditPlan kReplace = repeated_splice_plan("chr1", 100, 40, 60, 5);
 // 5 residues put in at 40.
-const SpliceEdit kInsert{"chr1", 100, 40, 40, 5};
+const EditPlan kInsert = repeated_splice_plan("chr1", 100, 40, 40, 5);
 // Start past end: [40, 60) stand twice; the first copy keeps its place, and what follows 60
 // moves by the insert and the second copy, 25.
-const SpliceEdit kDoubled{"chr1", 100, 60, 40, 5};
+const EditPlan kDoubled = repeated_splice_plan("chr1", 100, 60, 40, 5);
 
 struct LineCase {
   const char* name;
-  SpliceEdit edit;
+  const EditPlan& edit;
   std::string line;
   std::string lifted;  // lines, each ending in '\n'; empty when the feature is unmapped
 };
@@ -182,7 +184,8 @@ TEST_F(LiftFileTest, KeepsLineOrderAndUntouchedBytes) {
       "chr1\tsrc\tgene\t71\t80\t.\t-\t.\tID=e\r\n"
       "##FASTA\r\n"
       ">chr1\r\nACGT\r\n";
-  const Lifted result = lift_text(kReplace, annotation, "", {"chr1", "chr2"});
+  const EditPlan plan = repeated_splice_plan("chr1", 100, 40, 60, 5, {"chr2"});
+  const Lifted result = lift_text(plan, annotation);
   EXPECT_EQ(result.lifted,
             "##gff-version 3\r\n"
             "##sequence-region chr1 1 85\r\n"
@@ -293,7 +296,7 @@ TEST_F(LiftFileTest, ReadsEveryKindOfInputAlike) {
     }
     FILE* pipe = c.through_pipe ? popen(("cat '" + file + "'").c_str(), "r") : nullptr;
     if (pipe != nullptr) file = "/dev/fd/" + std::to_string(fileno(pipe));
-    AnnotationLift lift{kReplace, {"chr1"}, open_source(file), open_source(added)};
+    AnnotationLift lift{kReplace, open_source(file), open_source(added)};
     if (pipe != nullptr) {
       EXPECT_EQ(pclose(pipe), 0);  // read to its end already
     }
@@ -342,7 +345,7 @@ TEST_F(LiftFileTest, DamagedCompressionNamesTheFileAndByte) {
     SCOPED_TRACE(c.name);
     const std::string file = scratch_.write("damaged.gtf.gz", c.content);
     const std::string message = error_of([&] {
-      AnnotationLift lift{kReplace, {"chr1"}, open_source(file)};
+      AnnotationLift lift{kReplace, open_source(file)};
       lift_files(lift);
     });
     EXPECT_EQ(message, "'" + file + "' " + c.message);

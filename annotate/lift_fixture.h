@@ -37,11 +37,10 @@ class LiftFixture : public ScratchDirTest {
     return result;
   }
 
-  // `annotation` or `added` empty: not given. The FASTA input holds `records` (default: the
-  // edited record alone).
-  AnnotationLift request(const SpliceEdit& edit, const std::string& annotation,
-                         const std::string& added = "", std::vector<std::string> records = {}) {
-    AnnotationLift lift{edit, records.empty() ? std::vector{edit.record_name} : records};
+  // `annotation` or `added` empty: not given. `plan` must outlive the request.
+  AnnotationLift request(const EditPlan& plan, const std::string& annotation,
+                         const std::string& added = "") {
+    AnnotationLift lift{plan};
     if (!annotation.empty()) {
       lift.annotation = open_source(scratch_.write("annotation.in", annotation));
     }
@@ -55,15 +54,15 @@ class LiftFixture : public ScratchDirTest {
     return sources_.back().get();
   }
 
-  Lifted lift_text(const SpliceEdit& edit, const std::string& annotation,
-                   const std::string& added = "", std::vector<std::string> records = {}) {
-    return lift_files(request(edit, annotation, added, std::move(records)));
+  Lifted lift_text(const EditPlan& plan, const std::string& annotation,
+                   const std::string& added = "") {
+    return lift_files(request(plan, annotation, added));
   }
 
   // The message of the Error the lift throws; the outputs must then stay unwritten.
-  std::string lift_error(const SpliceEdit& edit, const std::string& annotation,
+  std::string lift_error(const EditPlan& plan, const std::string& annotation,
                          const std::string& added = "") {
-    const AnnotationLift lift = request(edit, annotation, added);
+    const AnnotationLift lift = request(plan, annotation, added);
     const std::string message = error_of([&] {
       ReplacingFile lifted = ReplacingFile::create(path("lifted.out"));
       ReplacingFile unmapped = ReplacingFile::create(path("lifted.out.unmapped"));

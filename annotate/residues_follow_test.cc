@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "splice/model/coordinate_map.h"
 #include "annotate/lift_fixture.h"
+#include "splice/model/coordinate_map.h"
+#include "splice/model/test_plans.h"
 
 namespace fasplice {
 namespace {
@@ -37,13 +38,15 @@ TEST_F(ResiduesFollowTest, LiftedBlocksAndExonsHoldTheOldResiduesLessTheRemovedO
     std::string old_residues, insert;
     for (std::uint64_t i = 0; i < old_length; ++i) old_residues += "ACGT"[below(4)];
     for (std::uint64_t i = below(8); i > 0; --i) insert += 'n';
-    const SpliceEdit edit{"chr1", old_length, below(old_length + 1), below(old_length + 1),
-                          insert.size()};
-    SCOPED_TRACE("edit [" + std::to_string(edit.cut_start) + ", " + std::to_string(edit.cut_end) +
-                 ") by " + std::to_string(insert.size()));
+    const std::uint64_t cut_start = below(old_length + 1), cut_end = below(old_length + 1);
+    const EditPlan edit = testing_support::repeated_splice_plan("chr1", old_length, cut_start,
+                                                                cut_end, insert.size());
+    SCOPED_TRACE("edit [" + std::to_string(cut_start) + ", " + std::to_string(cut_end) + ") by " +
+                 std::to_string(insert.size()));
     const std::string new_residues =
-        old_residues.substr(0, edit.cut_start) + insert + old_residues.substr(edit.cut_end);
-    const CoordinateMap map(edit);
+        old_residues.substr(0, cut_start) + insert + old_residues.substr(cut_end);
+    const CoordinateMap map(edit.edited[0]);
+    const MappedEdit& mapped = map.edits()[0];
 
     // Features of one to four blocks; each also written as GFF3 exons of one transcript.
     std::map<std::string, std::string> expected;  // name -> residues that must follow it
@@ -63,7 +66,7 @@ TEST_F(ResiduesFollowTest, LiftedBlocksAndExonsHoldTheOldResiduesLessTheRemovedO
         gff += "chr1\t.\texon\t" + std::to_string(bounds[i] + 1) + "\t" +
                std::to_string(bounds[i + 1]) + "\t.\t+\t.\tParent=" + name + "\n";
         for (std::uint64_t p = bounds[i]; p < bounds[i + 1]; ++p) {
-          if (p < map.removed_start() || p >= map.removed_end()) residues += old_residues[p];
+          if (p < mapped.removed_start || p >= mapped.removed_end) residues += old_residues[p];
         }
       }
       bed += "chr1\t" + std::to_string(bounds.front()) + "\t" + std::to_string(bounds.back()) +
@@ -90,7 +93,7 @@ TEST_F(ResiduesFollowTest, LiftedBlocksAndExonsHoldTheOldResiduesLessTheRemovedO
       }
       EXPECT_EQ(starts.front(), "0") << line;
       EXPECT_EQ(last_end, end) << line;
-      EXPECT_LE(end, edit.new_length()) << line;
+      EXPECT_LE(end, map.new_length()) << line;
     }
     for (const std::string& line : split(lift_text(edit, gff).lifted, '\n')) {
       const std::vector<std::string> columns = split(line, '\t');

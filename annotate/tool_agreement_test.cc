@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "annotate/lift_fixture.h"
+#include "splice/model/test_plans.h"
 
 namespace fasplice {
 namespace {
@@ -162,7 +163,8 @@ class ToolAgreementTest : public testing_support::LiftFixture {
     return scratch_.read(path("tool.out"));
   }
 
-  const SpliceEdit edit_{"chr1", kOldLength, kCutStart, kCutEnd, 120};
+  const EditPlan edit_ =
+      testing_support::repeated_splice_plan("chr1", kOldLength, kCutStart, kCutEnd, 120);
   std::string insert_;
 };
 

@@ -7,25 +7,16 @@
 #include "annotate/lift_annotation.h"
 #include "fasta/io/error.h"
 #include "fasta/io/replacing_file.h"
-#include "fasta/reader/fai_index.h"
 #include "fasta/reader/indexed_fasta.h"
+#include "fasta/source/byte_source.h"
+#include "fasta/writer/output_index.h"
 #include "splice/model/chain.h"
 #include "splice/splice.h"
-#include "fasta/writer/output_index.h"
 #include "splice/write_fasta.h"
 #include "splice/write_genome.h"
 
 namespace fasplice {
 namespace {
-
-// The single edit of a run without --record or --batch, as the side outputs take it.
-struct SplicePlan {
-  std::uint64_t input_residues = 0;
-  std::uint64_t insert_residues = 0;
-  std::uint64_t cut_start = 0;
-  std::uint64_t cut_end = 0;
-  std::vector<SequencePiece> pieces;
-};
 
 // The annotations, opened on the first attempt and kept for a second: a pipe can be read only once
 // (open_byte_source copies it, and the copy is read again).
@@ -43,26 +34,24 @@ struct AnnotationSources {
 // so that a failure anywhere leaves every output path as it was.
 class SideOutputs {
  public:
-  void write(const Args& args, const IndexedFasta& features, const SplicePlan& plan,
-             AnnotationSources& annotations, std::vector<std::string>& notes) {
+  void write(const Args& args, const EditPlan& plan, AnnotationSources& annotations,
+             std::vector<std::string>& notes) {
     files_.reserve(3);  // references into it are held while it grows
-    const SpliceEdit edit{std::string(record_name(features.record(0).header_text)),
-                          plan.input_residues, plan.cut_start, plan.cut_end, plan.insert_residues};
     if (!args.chain.empty()) {
-      const ChainFile chain = make_chain(edit);
+      const ChainFile chain = make_chains(plan);
+      for (const std::string& reason : chain.reasons_for_none) {
+        notes.push_back("no chain written " +
+                        std::string(chain.text ? "for a record in '" : "to '") + args.chain +
+                        "': " + reason);
+      }
       if (chain.text) {
         files_.push_back(ReplacingFile::create(args.chain));
         files_.back().write(chain.text->data(), chain.text->size());
-      } else {
-        notes.push_back("no chain written to '" + args.chain + "': " + chain.reason_for_none);
       }
     }
     if (!args.lifted_annotation.empty()) {
       annotations.open(args);
-      AnnotationLift lift{edit, {}, annotations.annotation.get(), annotations.added.get()};
-      for (std::size_t i = 0; i < features.record_count(); ++i) {
-        lift.fasta_record_names.emplace_back(record_name(features.record(i).header_text));
-      }
+      const AnnotationLift lift{plan, annotations.annotation.get(), annotations.added.get()};
       files_.push_back(ReplacingFile::create(args.lifted_annotation));
       ReplacingFile& lifted = files_.back();
       files_.push_back(ReplacingFile::create(args.lifted_annotation + ".unmapped"));
@@ -114,29 +103,29 @@ std::vector<std::string> run(const Args& args) {
   read_consistently({&features, &ist}, [&] {
     notes.clear();
     const EditPlan plan = plan_for(args, features, ist, table);
-    if (!plan.splice_repeated) {
-      write_edited_genome(args, features, ist, plan);
-      return;
-    }
-    const EditedRecord& first = plan.edited.front();
-    const RecordEdit& edit = first.edits.front();
-    const SplicePlan legacy{first.old_length, edit.insert_length, edit.cut_start, edit.cut_end,
-                            pieces_of(first, features, ist)};
     SideOutputs side_outputs;
     try {
-      side_outputs.write(args, features, legacy, annotations, notes);
+      side_outputs.write(args, plan, annotations, notes);
     } catch (const LayoutMismatchError&) {
       throw;
     } catch (const Error&) {
       // A record length that an annotation contradicts may come from a layout not yet read
-      // whole: both first records are read first, so that a misfit starts the run again (from a
-      // scan) instead of failing it.
-      features.check_residues(0, 0, features.residue_count(0));
-      ist.check_residues(0, 0, ist.residue_count(0));
+      // whole: the edited records and the inserts are read first, so that a misfit starts the
+      // run again (from a scan) instead of failing it.
+      for (const EditedRecord& record : plan.edited) {
+        features.check_residues(record.record, 0, record.old_length);
+      }
+      for (std::size_t i = 0; i < ist.record_count(); ++i) {
+        ist.check_residues(i, 0, ist.residue_count(i));
+      }
       throw;
     }
-    write_fasta(args.output, features, legacy.pieces,
-                encoding_for(args.output, static_cast<unsigned>(args.threads)));
+    if (plan.splice_repeated) {
+      write_fasta(args.output, features, pieces_of(plan.edited.front(), features, ist),
+                  encoding_for(args.output, static_cast<unsigned>(args.threads)));
+    } else {
+      write_edited_genome(args, features, ist, plan);
+    }
     side_outputs.commit();
   });
   return notes;

@@ -1,8 +1,12 @@
 // Lifts an annotation through one edit, for bench/annotation_benchmark.sh, until the program has
 // options of its own for it:
-//   lift_annotation_bench ANNOTATION OUTPUT RECORD OLD_LENGTH START END INSERT_LENGTH [NAMES...]
-// writes OUTPUT and OUTPUT.unmapped; NAMES are the FASTA records (default: RECORD alone).
+//   lift_annotation_bench [--kept] ANNOTATION OUTPUT RECORD OLD_LENGTH START END INSERT_LENGTH
+//                         [NAMES...]
+// writes OUTPUT and OUTPUT.unmapped; NAMES are the other FASTA records. Without --kept the splice
+// is written under every header (their features are unmapped); with it they stay as they are
+// (their features are copied).
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -10,24 +14,34 @@
 
 #include "annotate/lift_annotation.h"
 #include "fasta/io/replacing_file.h"
+#include "fasta/source/byte_source.h"
 
 int main(int argc, char** argv) {
+  const bool kept = argc > 1 && std::strcmp(argv[1], "--kept") == 0;
+  if (kept) {
+    --argc;
+    ++argv;
+  }
   if (argc < 8) {
     std::fprintf(stderr,
-                 "usage: %s ANNOTATION OUTPUT RECORD OLD_LENGTH START END INSERT_LENGTH "
+                 "usage: %s [--kept] ANNOTATION OUTPUT RECORD OLD_LENGTH START END INSERT_LENGTH "
                  "[NAMES...]\n",
                  argv[0]);
     return 2;
   }
   try {
-    fasplice::AnnotationLift lift;
+    fasplice::EditPlan plan;
+    plan.splice_repeated = !kept;
+    plan.input_records.push_back({argv[3], std::stoull(argv[4])});
+    for (int i = 8; i < argc; ++i) plan.input_records.push_back({argv[i], 0});
+    fasplice::RecordEdit edit;
+    edit.cut_start = std::stoull(argv[5]);
+    edit.cut_end = std::stoull(argv[6]);
+    edit.insert_length = std::stoull(argv[7]);
+    plan.edited.push_back({0, argv[3], plan.input_records[0].length, {edit}});
     const std::unique_ptr<fasplice::ByteSource> annotation = fasplice::open_byte_source(argv[1]);
-    lift.annotation = annotation.get();
+    const fasplice::AnnotationLift lift{plan, annotation.get()};
     const std::string output = argv[2];
-    lift.edit = {argv[3], std::stoull(argv[4]), std::stoull(argv[5]), std::stoull(argv[6]),
-                 std::stoull(argv[7])};
-    lift.fasta_record_names.assign(argv + 8, argv + argc);
-    if (lift.fasta_record_names.empty()) lift.fasta_record_names.push_back(lift.edit.record_name);
     fasplice::ReplacingFile lifted = fasplice::ReplacingFile::create(output);
     fasplice::ReplacingFile unmapped = fasplice::ReplacingFile::create(output + ".unmapped");
     const fasplice::LiftSummary summary = fasplice::lift_annotation(lift, lifted, unmapped);

@@ -4,27 +4,89 @@
 
 namespace fasplice {
 
-CoordinateMap::CoordinateMap(const SpliceEdit& edit)
-    : removed_start_(edit.cut_start),
-      removed_end_(std::max(edit.cut_start, edit.cut_end)),
-      inserted_length_(edit.insert_length +
-                       (edit.cut_start - std::min(edit.cut_start, edit.cut_end))) {}
+CoordinateMap::CoordinateMap(const EditedRecord& record) : old_length_(record.old_length) {
+  edits_.reserve(record.edits.size());
+  // The old record is read up to `old_at`, which the new record holds at `new_at`.
+  std::uint64_t old_at = 0, new_at = 0;
+  for (const RecordEdit& edit : record.edits) {
+    const std::uint64_t start = edit.cut_start;
+    MappedEdit mapped;
+    mapped.removed_start = start;
+    mapped.removed_end = std::max(start, edit.cut_end);
+    mapped.inserted_length = edit.insert_length + (start - std::min(start, edit.cut_end));
+    // An insertion at the start of a removed range that an edit before it took goes in after
+    // that edit's insert.
+    if (start > old_at) {
+      new_at += start - old_at;
+      old_at = start;
+    }
+    mapped.new_start = new_at;
+    new_at += mapped.inserted_length;
+    old_at = std::max(old_at, mapped.removed_end);
+    mapped.old_resume = old_at;
+    mapped.new_resume = new_at;
+    edits_.push_back(mapped);
+  }
+  new_length_ = new_at + (old_length_ - old_at);
+}
 
-Overlap CoordinateMap::classify(std::uint64_t a, std::uint64_t b) const {
-  if (b <= removed_start_) return Overlap::kBefore;
-  if (a >= removed_end_) return Overlap::kAfter;
-  if (a >= removed_start_) return b <= removed_end_ ? Overlap::kInside : Overlap::kRight;
-  return b <= removed_end_ ? Overlap::kLeft : Overlap::kSpans;
+std::size_t CoordinateMap::edits_starting_before(std::uint64_t position, bool inclusive) const {
+  const auto end = std::partition_point(edits_.begin(), edits_.end(), [&](const MappedEdit& edit) {
+    return inclusive ? edit.removed_start <= position : edit.removed_start < position;
+  });
+  return static_cast<std::size_t>(end - edits_.begin());
+}
+
+Passage CoordinateMap::pieces_of(std::uint64_t a, std::uint64_t b,
+                                 std::vector<KeptPiece>& pieces) const {
+  pieces.clear();
+  const std::size_t last = edits_starting_before(b, false);
+  // Edits that start at or before a lie before the range, unless they remove residues from a on.
+  std::size_t first = edits_starting_before(a, true);
+  while (first > 0 && edits_[first - 1].old_resume > a) --first;
+  if (first >= last) {  // every edit that starts before b lies before a
+    if (last == 0) {
+      pieces.push_back({a, b, a});
+      return Passage::kBefore;
+    }
+    const MappedEdit& before = edits_[last - 1];
+    pieces.push_back({a, b, a - before.old_resume + before.new_resume});
+    return Passage::kMoved;
+  }
+  std::uint64_t old_at = first > 0 ? edits_[first - 1].old_resume : 0;
+  std::uint64_t new_at = first > 0 ? edits_[first - 1].new_resume : 0;
+  std::uint64_t from = a;
+  for (std::size_t i = first; i < last; ++i) {
+    const MappedEdit& edit = edits_[i];
+    if (edit.removed_start > from) {
+      pieces.push_back({from, edit.removed_start, from - old_at + new_at});
+    }
+    old_at = edit.old_resume;
+    new_at = edit.new_resume;
+    from = std::max(from, old_at);
+  }
+  if (b > from) pieces.push_back({from, b, from - old_at + new_at});
+  return Passage::kMet;
 }
 
 std::uint64_t CoordinateMap::start_of(std::uint64_t position) const {
-  if (position < removed_start_) return position;
-  return position >= removed_end_ ? shifted(position) : after_insert();
+  for (;;) {
+    const std::size_t before = edits_starting_before(position, true);
+    if (before == 0) return position;
+    const MappedEdit& edit = edits_[before - 1];
+    if (position >= edit.old_resume) return position - edit.old_resume + edit.new_resume;
+    position = edit.old_resume;  // within removed residues
+  }
 }
 
 std::uint64_t CoordinateMap::end_of(std::uint64_t position) const {
-  if (position <= removed_start_) return position;
-  return position > removed_end_ ? shifted(position) : removed_start_;
+  for (;;) {
+    const std::size_t before = edits_starting_before(position, false);
+    if (before == 0) return position;
+    const MappedEdit& edit = edits_[before - 1];
+    if (position > edit.old_resume) return position - edit.old_resume + edit.new_resume;
+    position = edit.removed_start;  // within removed residues, or at their end
+  }
 }
 
 }  // namespace fasplice

@@ -1,49 +1,77 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
-#include "splice/model/splice_edit.h"
+#include "splice/model/edit_plan.h"
 
 namespace fasplice {
 
-// Where a range [a, b) of the old first record stands against the edit.
-enum class Overlap {
-  kBefore,  // b <= s: unchanged
-  kAfter,   // a >= e: shifted
-  kInside,  // within the removed residues: gone
-  kLeft,    // a < s < b <= e: keeps [a, s)
-  kRight,   // s <= a < e < b: keeps [e, b), which now starts after the insert
-  kSpans,   // a < s and b > e (or, for a pure insertion, a < s < b): the insert lands inside
+// One edit of a record as the map sees it: residues [removed_start, removed_end) of the old
+// record give way to `inserted_length` residues that start at `new_start` in the new record.
+// An edit whose start lies past its end is a pure insertion at its start of the insert and the
+// residues that stand twice (their second copy), so that those residues map to their first copy,
+// the same alignment the chain gives.
+struct MappedEdit {
+  std::uint64_t removed_start = 0;
+  std::uint64_t removed_end = 0;  // >= removed_start
+  std::uint64_t inserted_length = 0;
+  std::uint64_t new_start = 0;
+  // Where the old record resumes after this edit (and every edit before it), and where that
+  // residue stands in the new record.
+  std::uint64_t old_resume = 0;
+  std::uint64_t new_resume = 0;
 };
 
-// Positions of the old first record (from 0) against an edit, seen as one removed range [s, e)
-// with e >= s and I residues put in its place. When the edit's start lies past its end, the
-// residues [e, s) that stand twice map to their first copy: the edit is then a pure insertion at
-// s of the insert and the second copy, I + (s - e) residues, the same alignment the chain gives.
+// A stretch [old_start, old_end) of the old record that no edit touches, and where it starts in
+// the new record.
+struct KeptPiece {
+  std::uint64_t old_start = 0;
+  std::uint64_t old_end = 0;
+  std::uint64_t new_start = 0;
+
+  std::uint64_t new_end() const { return new_start + (old_end - old_start); }
+  bool operator==(const KeptPiece&) const = default;
+};
+
+// How a range [a, b) of the old record comes through the edits.
+enum class Passage {
+  kBefore,  // every edit lies at or after b: unchanged
+  kMoved,   // edits lie only before it: moved as a whole
+  kMet,     // an edit removes residues of it, or an insertion falls strictly inside it
+};
+
+// Positions of one old record (from 0) through all its edits, in order along it. A position moves
+// by the sum of what the edits before it add and remove. A range that an edit meets keeps the
+// stretches between the edits: for a pure insertion at s, a range that ends at s stays before it
+// and one that starts at s moves after it; insertions at one point stand in the plan's order.
 class CoordinateMap {
  public:
-  explicit CoordinateMap(const SpliceEdit& edit);
+  explicit CoordinateMap(const EditedRecord& record);
 
-  std::uint64_t removed_start() const { return removed_start_; }
-  std::uint64_t removed_end() const { return removed_end_; }
-  std::uint64_t inserted_length() const { return inserted_length_; }
-  // Where the first residue after the insert stands in the new record.
-  std::uint64_t after_insert() const { return removed_start_ + inserted_length_; }
+  std::uint64_t old_length() const { return old_length_; }
+  std::uint64_t new_length() const { return new_length_; }
+  const std::vector<MappedEdit>& edits() const { return edits_; }
 
-  Overlap classify(std::uint64_t a, std::uint64_t b) const;
-  // A position at or after the removed range, moved by I - (e - s).
-  std::uint64_t shifted(std::uint64_t position) const {
-    return position - removed_end_ + after_insert();
-  }
-  // The new position of a range's start (`start_of`) or end (`end_of`); a start within the removed
-  // range moves past the insert, an end within it moves back to s.
+  // Replaces `pieces` with what is left of [a, b): for kBefore and kMoved the whole range, for
+  // kMet the stretches between the edits that hold residues (none when all of it is removed).
+  Passage pieces_of(std::uint64_t a, std::uint64_t b, std::vector<KeptPiece>& pieces) const;
+
+  // The new position of a range's start (`start_of`) or end (`end_of`): a start within removed
+  // residues moves to the first kept residue after them, an end within them back to the last
+  // kept residue before them.
   std::uint64_t start_of(std::uint64_t position) const;
   std::uint64_t end_of(std::uint64_t position) const;
 
  private:
-  std::uint64_t removed_start_;
-  std::uint64_t removed_end_;
-  std::uint64_t inserted_length_;
+  // The first edit whose removed_start is past `position` (or at or past it, with `inclusive`
+  // false).
+  std::size_t edits_starting_before(std::uint64_t position, bool inclusive) const;
+
+  std::uint64_t old_length_ = 0;
+  std::uint64_t new_length_ = 0;
+  std::vector<MappedEdit> edits_;
 };
 
 }  // namespace fasplice

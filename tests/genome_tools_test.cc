@@ -1,0 +1,170 @@
+// A table of edits on a genome of several records checked against the field's tools: bcftools
+// consensus -c applies the equivalent VCF and must write the same FASTA file and chains that
+// align the same residues; samtools faidx finds every unedited record's residues unchanged.
+// Each check is skipped, saying why, where its tool is not installed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/run_program.h"
+#include "tests/scratch_dir.h"
+
+namespace fasplice {
+namespace {
+
+using testing_support::run_fasplice;
+using testing_support::ScratchDir;
+
+bool have(const std::string& tool) {
+  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct Record {
+  std::string name;
+  std::string residues;
+};
+
+struct Edit {
+  std::string record;
+  std::size_t start, end;
+  std::string insert;  // a record of the insert file, or "." for none
+  bool minus;
+};
+
+std::string in_lines_of_60(const std::string& residues) {
+  std::string lines;
+  for (std::size_t at = 0; at < residues.size(); at += 60) lines += residues.substr(at, 60) + "\n";
+  return lines;
+}
+
+std::string reverse_complement(const std::string& residues) {
+  std::string result(residues.rbegin(), residues.rend());
+  for (char& c : result) c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'C' ? 'G' : 'C';
+  return result;
+}
+
+// Residues aligned by a chain file, record by record: (old position, new position) pairs.
+std::map<std::string, std::set<std::pair<std::uint64_t, std::uint64_t>>> aligned_pairs(
+    const std::string& chains) {
+  std::map<std::string, std::set<std::pair<std::uint64_t, std::uint64_t>>> pairs;
+  std::istringstream in(chains);
+  std::string line;
+  std::string record;
+  std::uint64_t t = 0, q = 0;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> fields;
+    for (std::string field; words >> field;) fields.push_back(field);
+    if (fields.empty()) continue;
+    if (fields[0] == "chain") {
+      record = fields[2];
+      t = std::stoull(fields[5]);
+      q = std::stoull(fields[10]);
+      pairs[record];
+      continue;
+    }
+    const std::uint64_t size = std::stoull(fields[0]);
+    for (std::uint64_t i = 0; i < size; ++i) pairs[record].insert({t + i, q + i});
+    t += size;
+    q += size;
+    if (fields.size() == 3) {
+      t += std::stoull(fields[1]);
+      q += std::stoull(fields[2]);
+    }
+  }
+  return pairs;
+}
+
+TEST(GenomeTools, TableOfEditsAgreesWithBcftoolsConsensusAndSamtools) {
+  if (!have("bcftools") || !have("bgzip")) {
+    GTEST_SKIP() << "bcftools or bgzip is not installed (Debian packages bcftools, tabix)";
+  }
+  std::mt19937 random(18);
+  const auto residues_of = [&](std::size_t length) {
+    std::string residues(length, 'A');
+    for (char& c : residues) c = "ACGT"[random() % 4];
+    return residues;
+  };
+  const std::vector<Record> genome{{"chr1", residues_of(700)},
+                                   {"chr2", residues_of(130)},
+                                   {"chr3", residues_of(400)},
+                                   {"chrM", residues_of(250)}};
+  const std::vector<Record> inserts{{"gfp", residues_of(37)}, {"loxP", residues_of(34)}};
+  // In genome order, as a VCF must be; an edit at each end of a record among them.
+  const std::vector<Edit> edits{{"chr1", 0, 3, ".", false},        {"chr1", 100, 160, "gfp", false},
+                                {"chr1", 400, 400, "loxP", true},  {"chr3", 200, 201, "gfp", true},
+                                {"chr3", 400, 400, "loxP", false}, {"chrM", 17, 90, ".", false}};
+
+  ScratchDir dir;
+  std::string fasta, insert_fasta, table;
+  std::string vcf = "##fileformat=VCFv4.2\n";
+  for (const Record& record : genome) {
+    fasta += ">" + record.name + "\n" + in_lines_of_60(record.residues);
+    vcf +=
+        "##contig=<ID=" + record.name + ",length=" + std::to_string(record.residues.size()) + ">\n";
+  }
+  for (const Record& record : inserts) {
+    insert_fasta += ">" + record.name + "\n" + in_lines_of_60(record.residues);
+  }
+  vcf += "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n";
+  for (const Edit& edit : edits) {
+    table += edit.record + "\t" + std::to_string(edit.start) + "\t" + std::to_string(edit.end) +
+             "\t" + edit.insert + "\t" + (edit.minus ? "-" : "+") + "\n";
+    const std::string& old = std::find_if(genome.begin(), genome.end(), [&](const Record& r) {
+                               return r.name == edit.record;
+                             })->residues;
+    std::string put;
+    for (const Record& record : inserts) {
+      if (record.name == edit.insert) put = record.residues;
+    }
+    if (edit.minus) put = reverse_complement(put);
+    const std::string removed = old.substr(edit.start, edit.end - edit.start);
+    // VCF anchors an edit on the residue before it, or after it at the record's start.
+    const bool at_start = edit.start == 0;
+    const std::string anchor = old.substr(at_start ? edit.end : edit.start - 1, 1);
+    vcf += edit.record + "\t" + std::to_string(at_start ? 1 : edit.start) + "\t.\t" +
+           (at_start ? removed + anchor : anchor + removed) + "\t" +
+           (at_start ? put + anchor : anchor + put) + "\t.\tPASS\t.\n";
+  }
+  dir.write("old.fa", fasta);
+  dir.write("inserts.fa", insert_fasta);
+  dir.write("edits.tsv", table);
+  dir.write("edits.vcf", vcf);
+
+  const auto outcome = run_fasplice(dir, {"-in", "old.fa", "-is", "inserts.fa", "-bat", "edits.tsv",
+                                          "-out", "new.fa", "-chain", "new.chain"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string command = "cd '" + dir.path("") +
+                              "' && bgzip -f edits.vcf && bcftools index -f edits.vcf.gz && "
+                              "bcftools consensus -f old.fa -c bcftools.chain edits.vcf.gz "
+                              "> bcftools.fa 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_EQ(ScratchDir::read(dir.path("new.fa")), ScratchDir::read(dir.path("bcftools.fa")));
+
+  // The same residues align, but for the anchor that bcftools counts into an edit at a record's
+  // start: there, ours aligns the residue after the removed ones with itself.
+  auto expected = aligned_pairs(ScratchDir::read(dir.path("bcftools.chain")));
+  expected["chr1"].insert({3, 0});
+  EXPECT_EQ(aligned_pairs(ScratchDir::read(dir.path("new.chain"))), expected);
+
+  if (have("samtools")) {
+    for (const char* name : {"chr2"}) {
+      const std::string fetch = "cd '" + dir.path("") + "' && samtools faidx new.fa " + name +
+                                " > fetched.fa && samtools faidx old.fa " + name + " > old_" +
+                                name + ".fa";
+      ASSERT_EQ(std::system(fetch.c_str()), 0);
+      EXPECT_EQ(ScratchDir::read(dir.path("fetched.fa")),
+                ScratchDir::read(dir.path(std::string("old_") + name + ".fa")));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fasplice
