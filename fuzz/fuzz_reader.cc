@@ -368,7 +368,9 @@ bool splice_as_the_program_does(IndexedFasta& fasta, const ModelFile& model, con
   try {
     read_consistently({&fasta, &insert}, [&] {
       const SplicePlan plan = splice_first_records(fasta, insert, input.start, input.end);
-      write_fasta(paths.output, fasta, plan.pieces);
+      OutputGroup outputs;
+      write_fasta(outputs, paths.output, fasta, plan.pieces);
+      outputs.commit();
     });
   } catch (const LayoutMismatchError& error) {
     fail(std::string("the run threw a layout mismatch twice: ") + error.what());
