@@ -14,10 +14,10 @@ namespace fasplice {
 // commit() first syncs and closes every file (as ReplacingFile::commit() does), then puts them in
 // place in the order they were added: an existing file is exchanged with its temporary file
 // (renameat2 RENAME_EXCHANGE), a missing one is created by a rename. Where a step fails, the files
-// already put in place are put back (exchanged again, or removed where they were created), and the
-// Error of the step is thrown. Once all are in place, the old contents and the stale paths are
-// removed. The cleanup signals (see ReplacingFile) are held back meanwhile, so that a signal ends
-// the process only before the first step or after the last.
+// already put in place are put back (exchanged again, or renamed back where they were created),
+// their temporary files removed, and the Error of the step is thrown. Once all are in place, the
+// old contents and the stale paths are removed. The cleanup signals (see ReplacingFile) are held
+// back meanwhile, so that a signal ends the process only before the first step or after the last.
 //
 // What it cannot undo: a path written directly (a pipe, a device) has received its bytes when
 // commit() starts; a filesystem without exchange replaces by a plain rename, and a failure after

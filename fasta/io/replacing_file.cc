@@ -378,7 +378,11 @@ bool ReplacingFile::put_back() noexcept {
                        RENAME_EXCHANGE) == 0 ||
            keep_old_content();
   }
-  if (created_) return ::unlinkat(folder, replaced_name_.c_str(), 0) == 0;
+  // Renamed back rather than removed: the path is free again at once, and a removal that fails
+  // later leaves only the hidden temporary file.
+  if (created_) {
+    return ::renameat(folder, replaced_name_.c_str(), folder, temporary_name_.c_str()) == 0;
+  }
   errno = EOPNOTSUPP;  // overwritten without exchange: the old content is gone
   return false;
 }
