@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/options.h"
-#include "app/run.h"
 #include "fasta/io/error.h"
+#include "splice/run_edit.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
       std::fputs(fasplice::version_text().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : kExitFailure;
     }
-    for (const std::string& note : fasplice::run(command_line.args)) print_error("note: " + note);
+    for (const std::string& note : fasplice::run_edit(command_line.args))
+      print_error("note: " + note);
     return 0;
   } catch (const fasplice::UsageError& error) {
     std::fprintf(stderr, "%s\n", fasplice::usage_line().c_str());

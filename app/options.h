@@ -5,28 +5,13 @@
 #include <vector>
 
 #include "fasta/io/error.h"
+#include "splice/edit_request.h"
 
 namespace fasplice {
 
-// The option table of one run.
-struct Args {
-  std::string input;       // -in / --input
-  std::string insert;      // -is / --insert
-  std::int64_t start = 0;  // -start / --start
-  std::int64_t end = 0;    // -end / --end
-  std::string output;      // -out / --output
-  // Optional; an empty path means not given.
-  std::int64_t threads = 1;       // -thr / --threads: compressing threads of a BGZF output
-  std::string chain;              // -chain / --chain
-  std::string annotation;         // -ann / --annotation
-  std::string lifted_annotation;  // -lift / --lifted-annotation
-  std::string add_annotation;     // -add / --add-annotation
-  // Whole-genome edits: the record to edit instead of the first (every other record is written
-  // unchanged), the insert on the minus strand, or a table of edits in place of the positions.
-  std::string record;               // -rec / --record
-  bool reverse_complement = false;  // -rc / --reverse-complement
-  std::string batch;                // -bat / --batch
-};
+// The option table of one run: each option fills one field of the request (-in/--input the
+// input, -is/--insert the insert, and so on; see the table in options.cc).
+using Args = EditRequest;
 
 // A usage error; what() is the one-line error text, without the usage line and without the
 // program name, e.g. "argument -start/--start: invalid integer value: '12a'".

@@ -40,10 +40,10 @@
 #include "fasta/reader/record_layout.h"
 #include "fasta/source/gzip_magic.h"
 #include "fasta/source/memory_source.h"
-#include "splice/write_fasta.h"
 #include "fuzz/compress_bytes.h"
 #include "fuzz/linear_model.h"
 #include "splice/splice.h"
+#include "splice/write_fasta.h"
 
 namespace fasplice::fuzz {
 namespace {
@@ -369,7 +369,9 @@ bool splice_as_the_program_does(IndexedFasta& fasta, const ModelFile& model, con
   try {
     read_consistently({&fasta, &insert}, [&] {
       const EditPlan plan = splice_first_records(fasta, insert, input.start, input.end);
-      write_fasta(paths.output, fasta, pieces_of(plan.edited.front(), fasta, insert));
+      OutputGroup outputs;
+      write_fasta(outputs, paths.output, fasta, pieces_of(plan.edited.front(), fasta, insert));
+      outputs.commit();
     });
   } catch (const LayoutMismatchError& error) {
     fail(std::string("the run threw a layout mismatch twice: ") + error.what());

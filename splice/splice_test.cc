@@ -139,7 +139,10 @@ TEST_F(SpliceTest, StartsAgainWhenTheIndexTurnsOutWrongMidwayThroughWriting) {
   read_consistently({&features, &ist}, [&] {
     ++attempts;
     const EditPlan plan = splice_first_records(features, ist, 1, 1);
-    write_fasta(dir_.path("out.fa"), features, pieces_of(plan.edited.front(), features, ist));
+    OutputGroup outputs;
+    write_fasta(outputs, dir_.path("out.fa"), features,
+                pieces_of(plan.edited.front(), features, ist));
+    outputs.commit();
   });
   EXPECT_EQ(attempts, 2);
   EXPECT_EQ(ScratchDir::read(dir_.path("out.fa")),

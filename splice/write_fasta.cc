@@ -50,7 +50,7 @@ bool index_wanted_for(const std::string& output, IndexedFasta& features,
 
 }  // namespace
 
-void write_fasta(const std::string& output, IndexedFasta& features,
+void write_fasta(OutputGroup& outputs, const std::string& output, IndexedFasta& features,
                  std::span<const SequencePiece> merged_seq, const OutputEncoding& encoding) {
   const std::vector<std::string> header_texts = features.header_texts();
   std::uint64_t residues = 0;
@@ -59,14 +59,14 @@ void write_fasta(const std::string& output, IndexedFasta& features,
     if (piece.begin < end) residues += end - piece.begin;
   }
   const WrittenSequence written = write_records(
-      output, header_texts,
+      outputs, output, header_texts,
       [merged_seq](ResidueSink& sink) {
         for (const SequencePiece& piece : merged_seq) {
           stream_piece(piece, sink);
         }
       },
       index_wanted_for(output, features, merged_seq), encoding, residues);
-  refresh_index_beside(output, header_texts, written);
+  refresh_index_beside(outputs, output, header_texts, written);
 }
 
 }  // namespace fasplice

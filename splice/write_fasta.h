@@ -32,9 +32,10 @@ bool output_index_wanted(const std::string& output, std::span<IndexedFasta* cons
 // own header and each carrying the residues of `merged_seq`, piece after piece, in lines of 60
 // (see write_records), plain or compressed as `encoding` says. The pieces are streamed from their
 // files while the output is written, never held whole. An index beside the output is brought up to
-// date (see refresh_index_beside). Throws Error, and LayoutMismatchError where a file does not fit
-// its layout (see read_consistently).
-void write_fasta(const std::string& output, IndexedFasta& features,
+// date (see refresh_index_beside). The output and its indexes change when `outputs` commits.
+// Throws Error, and LayoutMismatchError where a file does not fit its layout (see
+// read_consistently).
+void write_fasta(OutputGroup& outputs, const std::string& output, IndexedFasta& features,
                  std::span<const SequencePiece> merged_seq, const OutputEncoding& encoding = {});
 
 }  // namespace fasplice

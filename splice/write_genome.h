@@ -15,8 +15,8 @@ namespace fasplice {
 // (so that it costs a copy); otherwise (carriage returns, lines of changing width) its header line
 // without '\r' and its residues in lines of 60. The residues stream from the inputs, checked as a
 // run reads them.
-// The output is complete on return but not in place: `output_file.commit()` puts it there, and
-// the index returned goes beside it with refresh_index_beside.
+// The output is complete on return but not in place: `output_file.add_to()` hands it to the run's
+// outputs, and the index returned goes beside it with refresh_index_beside.
 // Throws Error, and LayoutMismatchError where a file does not fit its layout.
 WrittenFasta write_genome(FastaOutput& output_file, IndexedFasta& features, IndexedFasta& ist,
                           const EditPlan& plan);

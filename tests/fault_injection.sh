@@ -4,8 +4,10 @@
 #   - the status is 0 where the call was interrupted (EINTR: it is made again) or where the
 #     failure hit only index writing, else 1 with one line on standard error starting with
 #     "fasplice: "; nothing goes to standard output;
-#   - the output path holds its old content (or is absent, if it was) or the complete new content,
-#     and the old one whenever the status is not 0; the input and the insert are unchanged;
+#   - every output path (the FASTA output, the indexes replaced beside it, the chain, the lifted
+#     annotation and its .unmapped file) holds its old content (or is absent, if it was) or the
+#     complete new content, all of them old whenever the status is not 0 and all new when it is 0:
+#     never some new and others old; the inputs are unchanged;
 #   - no temporary file (a hidden ".NAME.XXXXXX") is left beside any file;
 #   - an index (.fai, .gzi) left beside a file is right or rejected: a clean run afterwards gives
 #     the right output and leaves the folder exactly as it is left without the fault, also when
@@ -18,6 +20,7 @@
 #
 # Usage: tests/fault_injection.sh FASPLICE_BINARY
 # FAULT_INJECTION_KEEP=1 keeps the scratch folder, so that a failing case can be rerun by hand.
+# Without strace (or where it cannot trace) the injection is skipped, and fails where CI is set.
 set -uo pipefail
 shopt -s nullglob dotglob
 
@@ -30,14 +33,18 @@ if [ ! -x "$1" ]; then
   exit 2
 fi
 fasplice=$(realpath -- "$1")
-if ! command -v strace >/dev/null; then
-  echo "strace is not installed: fault injection skipped"
+# Ends the script without injecting: a failure on CI, which must run it.
+cannot_inject() {
+  if [ -n "${CI:-}" ]; then
+    echo "FAIL: $1: fault injection cannot run on CI (CI=$CI)"
+    exit 1
+  fi
+  echo "SKIPPED: $1: fault injection not run"
   exit 0
-fi
-if ! strace -f -o /dev/null -e inject=getpid:error=EIO true 2>/dev/null; then
-  echo "strace cannot trace processes here: fault injection skipped"
-  exit 0
-fi
+}
+command -v strace >/dev/null || cannot_inject "strace is not installed"
+strace -f -o /dev/null -e inject=getpid:error=EIO true 2>/dev/null ||
+  cannot_inject "strace cannot trace processes here"
 
 work=$(mktemp -d)
 chmod 755 "$work"  # the run as user nobody reads from it
@@ -128,6 +135,15 @@ mkdir "$data"
   residues 24 19
 } >"$data/ins.fa"
 printf '>old output\nACGTACGTAC\n' >"$data/old.fa"
+# Annotations of the input and of the insert: before the cut, across it, after it, and on another
+# record.
+printf 'chr1\t2\t20\tbefore\nchr1\t25\t40\tacross\nchr1\t100\t200\tafter\nchr2\t5\t9\tother\n' \
+  >"$data/in.bed"
+printf 'construct\t3\t10\tpart\n' >"$data/ins.bed"
+# What the lift of both gives for the edit below (30 to 45 replaced by 24 residues: +9 after it;
+# chr2 carries the new sequence too, so its feature goes to the .unmapped file).
+printf 'chr1\t2\t20\tbefore\nchr1\t25\t30\tacross\nchr1\t33\t40\tpart\nchr1\t109\t209\tafter\n' \
+  >"$data/expected.bed"
 start=30
 end=45
 expected_splice "$data/in.fa" "$data/ins.fa" $start $end >"$data/expected.fa"
@@ -140,7 +156,7 @@ fi
 
 # ---- Scenarios: a folder as the run finds it, the run, and a clean run that reads the result ----
 
-declare -A main_args follow_args input_of output_of calls_of
+declare -A main_args follow_args input_of output_of outputs_of inputs_of calls_of
 all_calls=openat,read,pread64,mmap,write,pwrite64,fsync,fdatasync,rename,renameat,renameat2,close
 all_calls+=,unlink,unlinkat,fchmod
 declare -A errors_of=(
@@ -155,10 +171,13 @@ declare -A description=(
   [c]="the output path exists; no index beside the input or the insert yet"
   [d]="a BGZF input without .fai or .gzi yet; a new output path"
   [e]="an edit in place of a large file (the output takes more than one write)"
+  [f]="a chain, a lifted annotation (from -ann and -add) and its .unmapped file besides the output;
+      the output, the chain and the .unmapped file exist, the lifted annotation does not"
+  [g]="a BGZF output that exists with its .fai and .gzi beside it"
 )
 scenarios="a b c"
 [ $have_bgzip = 1 ] && scenarios+=" d"
-scenarios+=" e"
+scenarios+=" e f g"
 
 # Indexes beside the inputs, written by a clean run.
 mkdir "$work/indexed"
@@ -167,7 +186,7 @@ cp -p "$data/in.fa" "$data/large.fa" "$data/ins.fa" "$work/indexed/"
   "$fasplice" -in large.fa -is ins.fa -start 0 -end 0 -out /dev/null) ||
   fail "setup: a clean run on the test files failed"
 
-mkdir -p "$work/templates"/{a,b,c,d,e}
+mkdir -p "$work/templates"/{a,b,c,d,e,f,g}
 cp -p "$work/indexed"/{in.fa,in.fa.fai,ins.fa,ins.fa.fai} "$work/templates/a/"
 cp -p "$work/indexed"/{in.fa,in.fa.fai,ins.fa,ins.fa.fai} "$work/templates/b/"
 cp -p "$data/in.fa" "$data/ins.fa" "$work/templates/c/"
@@ -175,22 +194,45 @@ cp -p "$data/old.fa" "$work/templates/c/out.fa"
 [ $have_bgzip = 1 ] &&
   cp -p "$data/in.fa.gz" "$work/indexed"/{ins.fa,ins.fa.fai} "$work/templates/d/"
 cp -p "$work/indexed"/{large.fa,large.fa.fai,ins.fa,ins.fa.fai} "$work/templates/e/"
+t=$work/templates/f
+cp -p "$work/indexed"/{in.fa,in.fa.fai,ins.fa,ins.fa.fai} "$data/in.bed" "$data/ins.bed" "$t/"
+cp -p "$data/old.fa" "$t/out.fa"
+echo "old chain" >"$t/out.chain"
+echo "old unmapped features" >"$t/lifted.bed.unmapped"
+t=$work/templates/g
+cp -p "$work/indexed"/{in.fa,in.fa.fai,ins.fa,ins.fa.fai,large.fa,large.fa.fai} "$t/"
+# The old output of many blocks, the new one of one: every one of the three files changes.
+touch "$t/out.fa.gz.fai" "$t/out.fa.gz.gzi"  # replaced by the indexes of the old output
+(cd "$t" && "$fasplice" -in large.fa -is ins.fa -start 0 -end 0 -out out.fa.gz) &&
+  [ -s "$t/out.fa.gz.fai" ] && [ -s "$t/out.fa.gz.gzi" ] ||
+  fail "setup: a clean run writing a BGZF output with its indexes failed"
+rm -f "$t"/large.fa*
 
 edit="-is ins.fa -start $start -end $end"
-input_of=([a]=in.fa [b]=in.fa [c]=in.fa [d]=in.fa.gz [e]=large.fa)
-output_of=([a]=out.fa [b]=in.fa [c]=out.fa [d]=out.fa [e]=large.fa)
-for x in a b c d e; do
+input_of=([a]=in.fa [b]=in.fa [c]=in.fa [d]=in.fa.gz [e]=large.fa [f]=in.fa [g]=in.fa)
+output_of=([a]=out.fa [b]=in.fa [c]=out.fa [d]=out.fa [e]=large.fa [f]=out.fa [g]=out.fa.gz)
+for x in a b c d e f g; do
   main_args[$x]="-in ${input_of[$x]} $edit -out ${output_of[$x]}"
   follow_args[$x]="-in ${input_of[$x]} $edit -out follow.fa"
   calls_of[$x]=$all_calls
+  outputs_of[$x]=${output_of[$x]}
+  inputs_of[$x]="${input_of[$x]} ins.fa"
 done
-calls_of[e]=write,fsync,renameat,close
+# The index beside a file edited in place is replaced with it.
+outputs_of[b]="in.fa in.fa.fai"
+outputs_of[e]="large.fa large.fa.fai"
+main_args[f]+=" -chain out.chain -ann in.bed -lift lifted.bed -add ins.bed"
+outputs_of[f]="out.fa out.chain lifted.bed lifted.bed.unmapped"
+inputs_of[f]+=" in.bed ins.bed"
+outputs_of[g]="out.fa.gz out.fa.gz.fai out.fa.gz.gzi"
+calls_of[e]=write,fsync,renameat,renameat2,close
 
 # The errors tried for CALL in scenario X: all of them, but only one (EIO where it applies) in the
-# BGZF scenario, whose paths past the reading of the input are those of the others.
+# BGZF input scenario, whose paths past the reading of the input are those of the others, and in
+# those of several outputs, whose reading is that of the others.
 errors_for() {
   local errors=" ${errors_of[$2]} "
-  if [ "$1" != d ]; then
+  if [[ $1 != [dfg] ]]; then
     echo $errors
   elif [[ $errors == *" EIO "* ]]; then
     echo EIO
@@ -217,15 +259,30 @@ read_snapshot() {
   while read -r hash name; do into[$name]=$hash; done <<<"$1"
 }
 
-# References: the folder before any run, the new output, and the folder after a clean follow-up
-# run, with the fault (output kept old) and without it (output replaced). The outputs of these
+# The FASTA text of FILE, decompressed where it is BGZF.
+fasta_text() {
+  if [[ $1 == *.gz ]]; then gzip -dc -- "$1"; else cat -- "$1"; fi
+}
+
+# Problems of the side outputs that the clean run of scenario X wrote in FOLDER.
+side_output_problems() {
+  local folder=$2
+  [ "$1" = f ] || return 0
+  cmp -s "$folder/lifted.bed" "$data/expected.bed" || echo "the lifted annotation is not right"
+  grep -q "other" "$folder/lifted.bed.unmapped" 2>/dev/null ||
+    echo "the feature of chr2 is not in the .unmapped file"
+  [[ $(head -n 1 "$folder/out.chain" 2>/dev/null) == "chain "* ]] || echo "no chain written"
+}
+
+# References: the folder before any run, the new outputs, and the folder after a clean follow-up
+# run, with the fault (outputs kept old) and without it (outputs replaced). The outputs of these
 # clean runs are checked against the edit done by awk.
 declare -A old_output new_output reference_old reference_new template_hashes
 for x in $scenarios; do
   t=$work/templates/$x
   template_hashes[$x]=$(snapshot "$t")
   read_snapshot "${template_hashes[$x]}" hashes
-  old_output[$x]=${hashes[${output_of[$x]}]:-absent}
+  for name in ${outputs_of[$x]}; do old_output[$x.$name]=${hashes[$name]:-absent}; done
   expected=$data/expected.fa
   [ $x = e ] && expected=$data/expected_large.fa
   expected_after_edit=$expected
@@ -244,9 +301,15 @@ for x in $scenarios; do
   r=$work/references/$x-new
   mkdir -p "$r" && cp -a "$t/." "$r/"
   (cd "$r" && "$fasplice" ${main_args[$x]}) || problems+=("a clean run failed")
-  cmp -s "$r/${output_of[$x]}" "$expected" || problems+=("a clean run does not write the edited file")
+  cmp -s <(fasta_text "$r/${output_of[$x]}") "$expected" ||
+    problems+=("a clean run does not write the edited file")
+  mapfile -t -O ${#problems[@]} problems < <(side_output_problems "$x" "$r")
   read_snapshot "$(snapshot "$r")" hashes
-  new_output[$x]=${hashes[${output_of[$x]}]}
+  for name in ${outputs_of[$x]}; do
+    new_output[$x.$name]=${hashes[$name]:-absent}
+    [ "${new_output[$x.$name]}" != "${old_output[$x.$name]}" ] ||
+      problems+=("a clean run leaves '$name' as it was")
+  done
   (cd "$r" && "$fasplice" ${follow_args[$x]}) || problems+=("a clean run afterwards failed")
   cmp -s "$r/follow.fa" "$expected_after_edit" ||
     problems+=("a clean run afterwards does not read the edited file right")
@@ -286,7 +349,8 @@ scratch=$work  # the files of one worker: its cases, traces and captured output
 #   LABEL   names the case in messages;
 #   EXPECT  "status": 0, or 1 with a message; "retried": 0 (an interrupted call is made again);
 #           "signal:N": killed by signal N;
-#   LEFTOVER  a glob of one hidden file that may stay (a removal that was made to fail), or "";
+#   LEFTOVER  a glob of one hidden file that may stay (a removal that was made to fail), "" for none,
+#           or "@injected" for the hidden file whose removal the trace shows made to fail;
 #   TRACED  the calls that strace must trace (those tampered with, and the removals).
 run_case() {
   local x=$1 label=$2 expect=$3 leftover=$4 traced=$5
@@ -301,7 +365,6 @@ run_case() {
   exit $?) 2>/dev/null
   local status=$?
   local problems=()
-  local output=${output_of[$x]} input=${input_of[$x]}
 
   [ -s "$scratch/stdout" ] && problems+=("wrote to standard output")
   local lines=()
@@ -333,24 +396,41 @@ run_case() {
   snapshot_now=$(snapshot "$folder")
   read_snapshot "$snapshot_now" now
   read_snapshot "${template_hashes[$x]}" before
-  local state
-  case ${now[$output]:-absent} in
-    "${new_output[$x]}") state=new ;;
-    "${old_output[$x]}") state=old ;;
-    *) state=damaged ;;
-  esac
+  # All outputs old, or all new: anything else mixes outputs that do not belong together.
+  local state name new_ones=() old_ones=() damaged_ones=()
+  for name in ${outputs_of[$x]}; do
+    case ${now[$name]:-absent} in
+      "${new_output[$x.$name]}") new_ones+=("$name") ;;
+      "${old_output[$x.$name]}") old_ones+=("$name") ;;
+      *) damaged_ones+=("$name") ;;
+    esac
+  done
+  if [ ${#damaged_ones[@]} -gt 0 ]; then
+    state=damaged
+    problems+=("${damaged_ones[*]} holds neither its old content nor the new one")
+  elif [ ${#new_ones[@]} -gt 0 ] && [ ${#old_ones[@]} -gt 0 ]; then
+    state=damaged
+    problems+=("outputs mixed: ${new_ones[*]} new, ${old_ones[*]} old")
+  elif [ ${#new_ones[@]} -gt 0 ]; then
+    state=new
+  else
+    state=old
+  fi
   case $state in
-    damaged) problems+=("'$output' holds neither its old content nor the new one") ;;
     new) [[ $expect != signal:* ]] && [ $status -ne 0 ] &&
-      problems+=("status $status, but '$output' was replaced by the new content") ;;
+      problems+=("status $status, but the outputs were replaced by the new content") ;;
     old) [[ $expect != signal:* ]] && [ $status -eq 0 ] &&
-      problems+=("status 0, but '$output' was not replaced") ;;
+      problems+=("status 0, but the outputs were not replaced") ;;
   esac
-  local name
-  for name in "$input" ins.fa; do
-    [ "$name" = "$output" ] && continue
+  for name in ${inputs_of[$x]}; do
+    [[ " ${outputs_of[$x]} " == *" $name "* ]] && continue
     [ "${now[$name]:-absent}" = "${before[$name]}" ] || problems+=("'$name' was changed")
   done
+  if [ "$leftover" = @injected ]; then
+    leftover=$(sed -n 's/.*unlink.*"\([^"]*\)".*INJECTED.*/\1/p' "$scratch/trace" | head -n 1)
+    leftover=${leftover##*/}
+    [[ $leftover == .* ]] || leftover=""
+  fi
   local entry left_behind=()
   for entry in "$folder"/.*; do
     name=${entry##*/}
@@ -481,7 +561,7 @@ signal_numbers=(2 15 1)
 
 # All the injections of scenario X.
 inject_scenario() {
-  local x=$1 call error k when calls=() removal number kind item expect
+  local x=$1 call error k when calls=() removal number kind item expect leftover
   local pair_queue=()
   local -A pair_keys=()
 
@@ -493,7 +573,10 @@ inject_scenario() {
         when=$((${offset_of[$x.$call]} + k))
         expect=status
         [ $error = EINTR ] && expect=retried
-        run_case "$x" "$call $error at occurrence $k" $expect "" "$call,unlink,unlinkat" \
+        # A failed removal of a replaced file's old content, once the outputs are in place.
+        leftover=""
+        [[ $call == unlink* ]] && leftover=@injected
+        run_case "$x" "$call $error at occurrence $k" $expect "$leftover" "$call,unlink,unlinkat" \
           -e inject="$call:error=$error:when=$when" ||
           violated[$x.$call.$error]=$((${violated[$x.$call.$error]:-0} + 1))
         tried[$x.$call.$error]=$((${tried[$x.$call.$error]:-0} + 1))
@@ -510,7 +593,6 @@ inject_scenario() {
   done
 
   # A fault, then a failing removal: a temporary file whose removal failed may stay.
-  local leftover
   for item in "${pair_queue[@]}"; do
     IFS='|' read -r call error when k removal number kind <<<"$item"
     leftover=""
@@ -526,9 +608,9 @@ inject_scenario() {
   done
 
   # Signals at the calls that write or replace an existing file.
-  [ $x = b ] || [ $x = c ] || return 0
+  [[ $x == [bcf] ]] || return 0
   local turn=0 s
-  for call in write fsync close renameat; do
+  for call in write fsync close renameat renameat2; do
     for k in $(occurrences "${count_of[$x.$call]:-0}"); do
       s=$((turn % 3))
       turn=$((turn + 1))
@@ -543,7 +625,7 @@ inject_scenario() {
 }
 
 # Two workers, one per core, each with its own scenarios and counts.
-worker_scenarios=("b a" "c e")
+worker_scenarios=("b a f" "c e g")
 [ $have_bgzip = 1 ] && worker_scenarios[1]+=" d"
 for worker in 0 1; do
   (

@@ -83,22 +83,6 @@ void install_signal_handlers() {
   }
 }
 
-// Blocks the signals above for its lifetime, so that the table and the files on disk change
-// together: a temporary file is never left unlisted, and a listed name is always ours.
-class CleanupSignalsBlocked {
- public:
-  CleanupSignalsBlocked() {
-    const sigset_t signals = signals_that_remove_temporary_files();
-    pthread_sigmask(SIG_BLOCK, &signals, &previous_);
-  }
-  ~CleanupSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
-  CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
 int free_cleanup_slot() {
   for (int index = 0; index < kMaxTemporaryFiles; ++index) {
     if (!cleanup_slots[index].in_use) return index;
@@ -185,6 +169,15 @@ std::string random_suffix() {
 
 }  // namespace
 
+ReplacingFile::CleanupSignalsBlocked::CleanupSignalsBlocked() {
+  const sigset_t signals = signals_that_remove_temporary_files();
+  pthread_sigmask(SIG_BLOCK, &signals, &previous_);
+}
+
+ReplacingFile::CleanupSignalsBlocked::~CleanupSignalsBlocked() {
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
 ReplacingFile ReplacingFile::create(const std::string& path) {
   install_signal_handlers();
   const std::string what = "cannot write '" + path + "'";
@@ -244,6 +237,7 @@ ReplacingFile ReplacingFile::create(const std::string& path) {
       }
       file.file_ = FileDescriptor(fd);
       file.temporary_name_ = std::move(name);
+      file.temporary_path_ = location.folder + "/" + file.temporary_name_;
       CleanupSlot& entry = cleanup_slots[slot];
       entry.folder_fd = file.folder_.get();
       file.temporary_name_.copy(entry.name, sizeof entry.name - 1);
@@ -278,8 +272,12 @@ ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
       file_(std::move(other.file_)),
       folder_(std::move(other.folder_)),
       temporary_name_(std::move(other.temporary_name_)),
+      temporary_path_(std::move(other.temporary_path_)),
       replaced_name_(std::move(other.replaced_name_)),
       replaces_existing_file_(other.replaces_existing_file_),
+      installed_(other.installed_),
+      exchanged_(other.exchanged_),
+      created_(other.created_),
       cleanup_slot_(std::exchange(other.cleanup_slot_, -1)) {}
 
 ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
@@ -289,8 +287,12 @@ ReplacingFile& ReplacingFile::operator=(ReplacingFile&& other) noexcept {
     file_ = std::move(other.file_);
     folder_ = std::move(other.folder_);
     temporary_name_ = std::move(other.temporary_name_);
+    temporary_path_ = std::move(other.temporary_path_);
     replaced_name_ = std::move(other.replaced_name_);
     replaces_existing_file_ = other.replaces_existing_file_;
+    installed_ = other.installed_;
+    exchanged_ = other.exchanged_;
+    created_ = other.created_;
     cleanup_slot_ = std::exchange(other.cleanup_slot_, -1);
   }
   return *this;
@@ -313,17 +315,20 @@ void ReplacingFile::write(const char* data, std::size_t size) {
   write_all(file_.get(), data, size, path_);
 }
 
-void ReplacingFile::commit() {
+void ReplacingFile::flush_to_disk() {
   const std::string what = "cannot write '" + path_ + "'";
   if (!file_.is_open()) throw Error(what + ": the file is already closed");
-  if (cleanup_slot_ < 0) {
-    file_.close(path_);
-    return;
-  }
   // Without the syncs, a crash soon after the rename could leave an empty file in place of the
   // user's only copy.
-  if (replaces_existing_file_ && ::fsync(file_.get()) != 0) throw_system_error(what, errno);
+  if (cleanup_slot_ >= 0 && replaces_existing_file_ && ::fsync(file_.get()) != 0) {
+    throw_system_error(what, errno);
+  }
   file_.close(path_);
+}
+
+void ReplacingFile::commit() {
+  flush_to_disk();
+  if (cleanup_slot_ < 0) return;
   {
     CleanupSignalsBlocked blocked;
     if (::renameat(folder_.get(), temporary_name_.c_str(), folder_.get(), replaced_name_.c_str()) !=
@@ -335,6 +340,67 @@ void ReplacingFile::commit() {
   }
   // The new content is in place once the rename is done: reporting a failed sync of the folder
   // as a failed run would have an in-place edit run twice. So the sync is only attempted.
+  if (replaces_existing_file_) ::fsync(folder_.get());
+  folder_ = FileDescriptor();
+}
+
+void ReplacingFile::install() {
+  if (cleanup_slot_ < 0) return;
+  const int folder = folder_.get();
+  const char* temporary = temporary_name_.c_str();
+  const char* replaced = replaced_name_.c_str();
+  if (replaces_existing_file_) {
+    if (::renameat2(folder, temporary, folder, replaced, RENAME_EXCHANGE) == 0) {
+      installed_ = exchanged_ = true;
+      return;
+    }
+    // A filesystem without exchange still takes a plain rename, which cannot be undone; so does
+    // a file removed since create().
+    if (errno != EINVAL && errno != ENOENT) {
+      throw_system_error("cannot replace '" + path_ + "'", errno);
+    }
+  }
+  struct stat existing;
+  created_ = ::fstatat(folder, replaced, &existing, AT_SYMLINK_NOFOLLOW) != 0;
+  if (::renameat(folder, temporary, folder, replaced) != 0) {
+    throw_system_error("cannot replace '" + path_ + "'", errno);
+  }
+  installed_ = true;
+}
+
+bool ReplacingFile::put_back() noexcept {
+  if (!installed_) return true;
+  installed_ = false;
+  const int folder = folder_.get();
+  if (exchanged_) {
+    // The new content goes back under the temporary name, which abandon() removes.
+    return ::renameat2(folder, temporary_name_.c_str(), folder, replaced_name_.c_str(),
+                       RENAME_EXCHANGE) == 0 ||
+           keep_old_content();
+  }
+  // Renamed back rather than removed: the path is free again at once, and a removal that fails
+  // later leaves only the hidden temporary file.
+  if (created_) {
+    return ::renameat(folder, replaced_name_.c_str(), folder, temporary_name_.c_str()) == 0;
+  }
+  errno = EOPNOTSUPP;  // overwritten without exchange: the old content is gone
+  return false;
+}
+
+bool ReplacingFile::keep_old_content() noexcept {
+  const int error = errno;
+  cleanup_slots[cleanup_slot_].in_use = 0;
+  cleanup_slot_ = -1;
+  errno = error;
+  return false;
+}
+
+void ReplacingFile::finish_install() noexcept {
+  if (cleanup_slot_ < 0) return;
+  if (exchanged_) ::unlinkat(folder_.get(), temporary_name_.c_str(), 0);
+  cleanup_slots[cleanup_slot_].in_use = 0;
+  cleanup_slot_ = -1;
+  // As in commit(): the new content is in place, so the sync is only attempted.
   if (replaces_existing_file_) ::fsync(folder_.get());
   folder_ = FileDescriptor();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <string>
 
@@ -54,17 +56,52 @@ class ReplacingFile {
   const std::string& path() const { return path_; }
 
  private:
+  friend class OutputGroup;  // commits several files as one (see output_group.h)
+
+  // Holds back, for its lifetime, the signals that remove temporary files, so that the table of
+  // temporary files and the files on disk change together.
+  class CleanupSignalsBlocked {
+   public:
+    CleanupSignalsBlocked();
+    ~CleanupSignalsBlocked();
+    CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
+    CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
+
+   private:
+    sigset_t previous_;
+  };
+
   ReplacingFile() = default;
   void abandon() noexcept;
+
+  // The steps of a commit that OutputGroup takes for several files at once:
+  // Syncs (where an existing file is replaced) and closes the written file.
+  void flush_to_disk();
+  // Puts the temporary file in place: exchanged with the file it replaces, whose old content the
+  // temporary name then holds, or renamed where there was none. Nothing to do for a path written
+  // directly. The cleanup signals must be blocked.
+  void install();
+  // Undoes install(); false (with errno set) where the path could not be put back (its old content
+  // then stays under temporary_path_, where there still is one). The cleanup signals must be
+  // blocked.
+  bool put_back() noexcept;
+  // After every file of the group was installed: removes the old content and syncs the folder.
+  void finish_install() noexcept;
+  // Leaves the temporary file (holding the old content) where it is; returns false.
+  bool keep_old_content() noexcept;
 
   std::string path_;  // as given by the caller: the name in every message
   FileDescriptor file_;
   // Replacing mode only: the folder of the temporary file and of the file it replaces.
   FileDescriptor folder_;
   std::string temporary_name_;
+  std::string temporary_path_;  // for messages
   std::string replaced_name_;
   bool replaces_existing_file_ = false;
-  int cleanup_slot_ = -1;  // >= 0 while the temporary file exists
+  bool installed_ = false;
+  bool exchanged_ = false;  // installed by exchange: the temporary name holds the old content
+  bool created_ = false;    // installed where no file stood
+  int cleanup_slot_ = -1;   // >= 0 while the temporary file exists
 };
 
 }  // namespace fasplice

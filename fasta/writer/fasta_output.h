@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "fasta/compress/bgzf_writer.h"
+#include "fasta/io/output_buffer.h"
+#include "fasta/io/output_group.h"
 #include "fasta/io/replacing_file.h"
 #include "fasta/reader/fai_index.h"
 #include "fasta/writer/fasta_writer.h"
-#include "fasta/io/output_buffer.h"
 #include "fasta/writer/split_every_60.h"
 
 namespace fasplice {
@@ -25,7 +26,8 @@ struct WrittenFasta {
 };
 
 // Writes a FASTA file record after record, each with a sequence of its own, through a
-// ReplacingFile: the path changes only at commit(). Memory stays bounded whatever the sizes.
+// ReplacingFile: the path changes only when the group it is added to commits. Memory stays
+// bounded whatever the sizes.
 class FastaOutput {
  public:
   // With `describe`, counts what the output's index needs (residues outside visible ASCII among
@@ -43,8 +45,8 @@ class FastaOutput {
   // Writes out what is buffered and ends the compressed stream; the file is complete but not yet
   // in place.
   WrittenFasta finish();
-  // Puts the file in place (see ReplacingFile::commit).
-  void commit() { file_.commit(); }
+  // Hands the finished file to `outputs`, which puts it in place with the run's other outputs.
+  void add_to(OutputGroup& outputs) { outputs.add(std::move(file_)); }
 
  private:
   ReplacingFile file_;

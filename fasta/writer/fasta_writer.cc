@@ -43,7 +43,7 @@ OutputEncoding encoding_for(const std::string& output_path, unsigned threads) {
   return encoding;
 }
 
-WrittenSequence write_records(const std::string& output_path,
+WrittenSequence write_records(OutputGroup& outputs, const std::string& output_path,
                               const std::vector<std::string>& header_texts,
                               const SequenceStreamer& stream_sequence, bool count_invisible,
                               const OutputEncoding& encoding, std::uint64_t sequence_residues) {
@@ -103,21 +103,24 @@ WrittenSequence write_records(const std::string& output_path,
     compressor->finish();
     written.block_index = compressor->block_index();
   }
-  file.commit();
+  outputs.add(std::move(file));
   return written;
 }
 
 WrittenSequence write_records(const std::string& output_path,
                               const std::vector<std::string>& header_texts,
                               std::string_view sequence) {
-  return write_records(
-      output_path, header_texts,
+  OutputGroup outputs;
+  const WrittenSequence written = write_records(
+      outputs, output_path, header_texts,
       [sequence](ResidueSink& sink) {
         if (!sequence.empty()) {
           sink.take(ResidueBlock{sequence.data(), sequence.size(), sequence.size(), 0, 0});
         }
       },
       true, {}, sequence.size());
+  outputs.commit();
+  return written;
 }
 
 }  // namespace fasplice

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fasta/compress/libdeflate_deflater.h"
+#include "fasta/io/output_group.h"
 #include "fasta/reader/residue_sink.h"
 
 namespace fasplice {
@@ -32,8 +33,8 @@ struct OutputEncoding {
 // BGZF where the name ends in ".gz", ".bgz" or ".bgzf"; plain FASTA for every other name.
 OutputEncoding encoding_for(const std::string& output_path, unsigned threads = 1);
 
-// Writes `output_path` (through ReplacingFile: an existing file is replaced only once everything is
-// written) with one record per header text, in order: ">" + the header text with every '\r'
+// Writes `output_path` (through ReplacingFile, added to `outputs`, which replaces an existing file
+// once it commits) with one record per header text, in order: ">" + the header text with every '\r'
 // removed + "\n", then the sequence in lines of kResiduesPerLine residues, the last holding the
 // remaining 1 to kResiduesPerLine; an empty sequence gives one empty line. Every record carries the
 // same sequence, of `sequence_residues` residues: it is streamed once, and where the output is a
@@ -42,12 +43,12 @@ OutputEncoding encoding_for(const std::string& output_path, unsigned threads = 1
 // is streamed again for each record). A sequence of another length fails the write.
 // Memory stays bounded whatever the sizes. Throws Error naming `output_path` when it cannot be
 // created, written or closed, and whatever `stream_sequence` throws.
-WrittenSequence write_records(const std::string& output_path,
+WrittenSequence write_records(OutputGroup& outputs, const std::string& output_path,
                               const std::vector<std::string>& header_texts,
                               const SequenceStreamer& stream_sequence, bool count_invisible,
                               const OutputEncoding& encoding, std::uint64_t sequence_residues);
 
-// The same for a sequence held in memory.
+// The same for a sequence held in memory, committed at once.
 WrittenSequence write_records(const std::string& output_path,
                               const std::vector<std::string>& header_texts,
                               std::string_view sequence);

@@ -156,7 +156,9 @@ TEST_F(FastaWriterTest, LaterRecordsWrittenAheadMatchTheFirst) {
   for (std::size_t residues : {std::size_t{0}, std::size_t{61}, 3 * OutputBuffer::kBytes + 7}) {
     SCOPED_TRACE(residues);
     const std::string sequence = make_residues(residues);
-    write_records(path("out.fa"), headers, streamer_of(sequence), false, {}, residues);
+    OutputGroup outputs;
+    write_records(outputs, path("out.fa"), headers, streamer_of(sequence), false, {}, residues);
+    outputs.commit();
     const std::string written = read_file(path("out.fa"));
     std::string expected = expected_records(stripped, sequence);
     if (residues == 0) {  // one empty line each
@@ -172,7 +174,8 @@ TEST_F(FastaWriterTest, LaterRecordsWrittenAheadMatchTheFirst) {
 TEST_F(FastaWriterTest, SequenceOfAnotherLengthThanAnnouncedFails) {
   const std::string sequence = make_residues(130);
   const std::string error = error_of([&] {
-    write_records(path("out.fa"), {"a", "b"}, streamer_of(sequence), false, {}, 129);
+    OutputGroup outputs;
+    write_records(outputs, path("out.fa"), {"a", "b"}, streamer_of(sequence), false, {}, 129);
   });
   EXPECT_NE(error.find("130 residues long, not 129"), std::string::npos) << error;
   EXPECT_TRUE(names_in(folder_).empty());

@@ -1,5 +1,6 @@
 #include "fasta/writer/output_index.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,10 +39,6 @@ std::optional<std::vector<FaiRecord>> index_of_written_fasta(
 
 namespace {
 
-void remove_stale(const std::string& path, const struct stat& info) {
-  if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) ::unlink(path.c_str());
-}
-
 // The file that receives the content written to `output_path`: the final target of a symbolic
 // link, or the path itself.
 std::string receiving_file(const std::string& output_path) {
@@ -51,33 +48,33 @@ std::string receiving_file(const std::string& output_path) {
 }
 
 // Where `path` holds a regular file or a link, it is replaced by `content`, or removed where
-// there is none, or where it can't be replaced: an index must at least not stay wrong.
-void replace_or_remove(const std::string& path, const std::optional<std::string>& content) {
+// there is none or where the user may not write it: an index must at least not stay wrong. Any
+// other error fails the run, as for the output itself, so that both stay as they were.
+void replace_or_remove(OutputGroup& outputs, const std::string& path,
+                       const std::optional<std::string>& content) {
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) {
     return;
   }
-  if (content) {
-    try {
-      ReplacingFile file = ReplacingFile::create(path);
-      file.write(content->data(), content->size());
-      file.commit();
-      return;
-    } catch (const Error&) {
-    }
+  if (content && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) {
+    ReplacingFile file = ReplacingFile::create(path);
+    file.write(content->data(), content->size());
+    outputs.add(std::move(file));
+    return;
   }
-  remove_stale(path, info);
+  outputs.remove_when_committed(path);
 }
 
-void refresh_one(const std::string& fasta_path, const std::optional<std::vector<FaiRecord>>& index,
+void refresh_one(OutputGroup& outputs, const std::string& fasta_path,
+                 const std::optional<std::vector<FaiRecord>>& index,
                  const std::string& block_index) {
   std::optional<std::string> fai_text;
   if (index) fai_text = format_fai(*index);
   // A block index belongs to a BGZF file only, and serves only beside a `.fai`.
   std::optional<std::string> gzi_content;
   if (fai_text && !block_index.empty()) gzi_content = block_index;
-  replace_or_remove(fasta_path + ".fai", fai_text);
-  replace_or_remove(fasta_path + ".gzi", gzi_content);
+  replace_or_remove(outputs, fasta_path + ".fai", fai_text);
+  replace_or_remove(outputs, fasta_path + ".gzi", gzi_content);
 }
 
 bool is_symbolic_link(const std::string& path) {
@@ -94,18 +91,20 @@ bool index_stands_beside(const std::string& output_path) {
           ::lstat((receiving_file(output_path) + ".fai").c_str(), &info) == 0);
 }
 
-void refresh_index_beside(const std::string& output_path,
+void refresh_index_beside(OutputGroup& outputs, const std::string& output_path,
                           const std::vector<std::string>& header_texts,
                           const WrittenSequence& sequence) {
-  refresh_index_beside(output_path, index_of_written_fasta(header_texts, sequence),
+  refresh_index_beside(outputs, output_path, index_of_written_fasta(header_texts, sequence),
                        sequence.block_index);
 }
 
-void refresh_index_beside(const std::string& output_path,
+void refresh_index_beside(OutputGroup& outputs, const std::string& output_path,
                           const std::optional<std::vector<FaiRecord>>& index,
                           const std::string& block_index) {
-  refresh_one(output_path, index, block_index);
-  if (is_symbolic_link(output_path)) refresh_one(receiving_file(output_path), index, block_index);
+  refresh_one(outputs, output_path, index, block_index);
+  if (is_symbolic_link(output_path)) {
+    refresh_one(outputs, receiving_file(output_path), index, block_index);
+  }
 }
 
 }  // namespace fasplice

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fasta/io/output_group.h"
 #include "fasta/reader/fai_index.h"
 #include "fasta/writer/fasta_writer.h"
 
@@ -20,14 +21,15 @@ bool index_stands_beside(const std::string& output_path);
 
 // Where a `.fai` stands beside `output_path` (or beside the file that a symbolic link there
 // finally names, which received the content), it describes the file that was there before:
-// replaces it with the index of the new file, or removes it where none can describe the new one.
-// The same for a `.gzi` there: replaced by the block index of a BGZF output, removed beside a
-// plain one. Never fails: a stale index left behind is rebuilt by the next reader that checks it.
-void refresh_index_beside(const std::string& output_path,
+// replaces it with the index of the new file, or removes it where none can describe the new one
+// or the user may not write it. The same for a `.gzi` there: replaced by the block index of a
+// BGZF output, removed beside a plain one. Both happen when `outputs`, which holds the output,
+// commits. Throws Error where a replacing index cannot be written.
+void refresh_index_beside(OutputGroup& outputs, const std::string& output_path,
                           const std::vector<std::string>& header_texts,
                           const WrittenSequence& sequence);
 // The same with the new file's index given (nullopt where none describes it).
-void refresh_index_beside(const std::string& output_path,
+void refresh_index_beside(OutputGroup& outputs, const std::string& output_path,
                           const std::optional<std::vector<FaiRecord>>& index,
                           const std::string& block_index);
 

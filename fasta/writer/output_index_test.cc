@@ -45,18 +45,29 @@ TEST(OutputIndex, GivesNoIndexWhereNoneDescribesTheFile) {
   }
 }
 
+void refresh_and_commit(const std::string& output, const std::vector<std::string>& headers,
+                        const WrittenSequence& written) {
+  OutputGroup outputs;
+  refresh_index_beside(outputs, output, headers, written);
+  outputs.commit();
+}
+
 TEST(OutputIndex, ReplacesOrRemovesTheIndexesBesideTheOutput) {
   ScratchDir dir;
   std::string output = dir.write("out.fa", ">a\nACGT\n");
   dir.write("out.fa.fai", "old\t1\t2\t3\t4\n");
   dir.write("out.fa.gzi", "old");
-  refresh_index_beside(output, {"a"}, WrittenSequence{4, 0, ""});
+  OutputGroup outputs;
+  refresh_index_beside(outputs, output, {"a"}, WrittenSequence{4, 0, ""});
+  EXPECT_EQ(ScratchDir::read(output + ".fai"), "old\t1\t2\t3\t4\n");  // until the commit
+  EXPECT_EQ(ScratchDir::read(output + ".gzi"), "old");
+  outputs.commit();
   EXPECT_EQ(ScratchDir::read(output + ".fai"), "a\t4\t3\t4\t5\n");
   EXPECT_FALSE(ScratchDir::exists(output + ".gzi"));
 
-  refresh_index_beside(output, {"a"}, WrittenSequence{0, 0, ""});
+  refresh_and_commit(output, {"a"}, WrittenSequence{0, 0, ""});
   EXPECT_FALSE(ScratchDir::exists(output + ".fai"));
-  refresh_index_beside(output, {"a"}, WrittenSequence{4, 0, ""});  // none stood there: none is made
+  refresh_and_commit(output, {"a"}, WrittenSequence{4, 0, ""});  // none stood there: none is made
   EXPECT_FALSE(ScratchDir::exists(output + ".fai"));
 }
 
@@ -67,7 +78,7 @@ TEST(OutputIndex, RefreshesTheIndexBesideTheFileALinkNames) {
   dir.write("target.fa.fai", "a\t13\t3\t13\t14\n");
   std::filesystem::create_symlink("target.fa", dir.path("link.fa"));
   EXPECT_TRUE(index_stands_beside(dir.path("link.fa")));
-  refresh_index_beside(dir.path("link.fa"), {"a"}, WrittenSequence{10, 0, ""});
+  refresh_and_commit(dir.path("link.fa"), {"a"}, WrittenSequence{10, 0, ""});
   EXPECT_EQ(ScratchDir::read(target + ".fai"), "a\t10\t3\t10\t11\n");
   EXPECT_FALSE(ScratchDir::exists(dir.path("link.fa.fai")));
 }

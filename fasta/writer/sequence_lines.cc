@@ -47,9 +47,7 @@ void SequenceLines::take(const ResidueBlock& block) {
   std::uint64_t left = block.residues;
   std::uint64_t line = std::min(left, block.first_line_residues);  // before the next line end
   const bool lines_as_ours = block.residues_per_line == width_ && line_end_bytes == 1;
-  auto in_column = [&] {
-    return lines_as_ours && column_ == 0 && line == width_ && left > width_;
-  };
+  auto in_column = [&] { return lines_as_ours && column_ == 0 && line == width_ && left > width_; };
   while (left > 0) {
     if (in_column()) {
       // Whole lines, each followed by its line feed in the block.

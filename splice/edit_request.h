@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace fasplice {
+
+// What one run is asked to do: the files, the edit or the table of edits, and the optional
+// outputs. An empty path means not given.
+struct EditRequest {
+  std::string input;
+  std::string insert;
+  std::int64_t start = 0;  // see resolve_position
+  std::int64_t end = 0;
+  std::string output;
+  std::int64_t threads = 1;  // compressing threads of a BGZF output
+  std::string chain;
+  std::string annotation;
+  std::string lifted_annotation;  // its `.unmapped` file beside it
+  std::string add_annotation;
+  // Whole-genome edits: the record to edit instead of the first (every other record is then
+  // written unchanged), the insert on the minus strand, or a table of edits in place of the
+  // positions.
+  std::string record;
+  bool reverse_complement = false;
+  std::string batch;
+};
+
+}  // namespace fasplice
