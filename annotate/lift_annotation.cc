@@ -1,8 +1,10 @@
 #include "annotate/lift_annotation.h"
 
 #include <algorithm>
+#include <numeric>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "annotate/bed_lift.h"
 #include "annotate/feature_line.h"
@@ -254,10 +256,22 @@ class AnnotationLifter {
 
   // One placement per edit that puts in an insert with features, in the plan's order.
   void plan_placements() {
+    std::unordered_set<std::string> inserts_with_features;
+    if (plan_.added_features_by_insert_name) {
+      LineReader lines(lift_.added_annotation_path);
+      TextLine line;
+      while (lines.next(line) && !starts_sequences(format_, line.text)) {
+        if (is_feature_line(line.text)) inserts_with_features.emplace(first_column(line.text));
+      }
+    }
     for (std::size_t edited = 0; edited < plan_.edited.size(); ++edited) {
       const std::vector<RecordEdit>& edits = plan_.edited[edited].edits;
       for (std::size_t edit = 0; edit < edits.size(); ++edit) {
-        if (plan_.added_features_by_insert_name && !edits[edit].has_insert()) continue;
+        if (plan_.added_features_by_insert_name &&
+            (!edits[edit].has_insert() ||
+             !inserts_with_features.contains(edits[edit].insert_name))) {
+          continue;
+        }
         placements_.push_back({edited, edit, kAtTheEnd});
       }
     }
@@ -266,13 +280,10 @@ class AnnotationLifter {
   // The first pass: the line before which each placement goes. Edits of one record come in
   // the order of their cuts, so the ones still without a line are those past every start seen.
   void find_placement_lines() {
-    std::vector<std::size_t> first_of_record(plan_.edited.size() + 1, placements_.size());
-    for (std::size_t i = placements_.size(); i-- > 0;) {
-      first_of_record[placements_[i].edited] = i;
-    }
-    for (std::size_t edited = plan_.edited.size(); edited-- > 0;) {
-      first_of_record[edited] = std::min(first_of_record[edited], first_of_record[edited + 1]);
-    }
+    // The placements of plan_.edited[r] are [first_of_record[r], first_of_record[r + 1]).
+    std::vector<std::size_t> first_of_record(plan_.edited.size() + 1, 0);
+    for (const Placement& placement : placements_) ++first_of_record[placement.edited + 1];
+    std::partial_sum(first_of_record.begin(), first_of_record.end(), first_of_record.begin());
     std::vector<std::size_t> next_of_record(first_of_record.begin(), first_of_record.end() - 1);
     std::vector<std::uint64_t> last_line_of_record(plan_.edited.size(), 0);
     std::size_t unplaced = placements_.size();

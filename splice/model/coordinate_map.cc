@@ -37,9 +37,8 @@ std::size_t CoordinateMap::edits_starting_before(std::uint64_t position, bool in
   return static_cast<std::size_t>(end - edits_.begin());
 }
 
-Passage CoordinateMap::pieces_of(std::uint64_t a, std::uint64_t b,
-                                 std::vector<KeptPiece>& pieces) const {
-  pieces.clear();
+Passage CoordinateMap::pieces_met(std::uint64_t a, std::uint64_t b,
+                                  std::vector<KeptPiece>& pieces) const {
   const std::size_t last = edits_starting_before(b, false);
   // Edits that start at or before a lie before the range, unless they remove residues from a on.
   std::size_t first = edits_starting_before(a, true);

@@ -56,7 +56,19 @@ class CoordinateMap {
 
   // Replaces `pieces` with what is left of [a, b): for kBefore and kMoved the whole range, for
   // kMet the stretches between the edits that hold residues (none when all of it is removed).
-  Passage pieces_of(std::uint64_t a, std::uint64_t b, std::vector<KeptPiece>& pieces) const;
+  Passage pieces_of(std::uint64_t a, std::uint64_t b, std::vector<KeptPiece>& pieces) const {
+    pieces.clear();
+    // Most ranges lie before every edit or after every edit.
+    if (edits_.empty() || b <= edits_.front().removed_start) {
+      pieces.push_back({a, b, a});
+      return Passage::kBefore;
+    }
+    if (const MappedEdit& back = edits_.back(); a >= back.old_resume && back.removed_start < b) {
+      pieces.push_back({a, b, a - back.old_resume + back.new_resume});
+      return Passage::kMoved;
+    }
+    return pieces_met(a, b, pieces);
+  }
 
   // The new position of a range's start (`start_of`) or end (`end_of`): a start within removed
   // residues moves to the first kept residue after them, an end within them back to the last
@@ -65,6 +77,8 @@ class CoordinateMap {
   std::uint64_t end_of(std::uint64_t position) const;
 
  private:
+  // pieces_of() for a range with edits on both sides (or in it).
+  Passage pieces_met(std::uint64_t a, std::uint64_t b, std::vector<KeptPiece>& pieces) const;
   // The first edit whose removed_start is past `position` (or at or past it, with `inclusive`
   // false).
   std::size_t edits_starting_before(std::uint64_t position, bool inclusive) const;
