@@ -80,8 +80,9 @@ LiftOutcome GffLifter::lift(const GffLine& line, std::string_view original, std:
         write(line, line.seqid, a, map_.shifted(b), line.phase, "contains_edit", ending, out);
         return LiftOutcome::kChanged;
       }
+      // The first part ends its line even where the file's last line has no line end.
       write(line, line.seqid, a, s, minus ? phase_after(line.phase, b - s) : line.phase, "split",
-            ending, out);
+            ending.empty() ? "\n" : ending, out);
       write(line, line.seqid, map_.after_insert(), map_.shifted(b),
             minus ? line.phase : phase_after(line.phase, e - a), "split", ending, out);
       return LiftOutcome::kChanged;

@@ -288,7 +288,7 @@ class AnnotationLifter {
   std::unordered_set<std::string_view> fasta_records_;
   LiftSummary summary_;
   std::uint64_t removed_from_first_record_ = 0;
-  std::string last_seqid_;
+  std::string last_seqid_ = "\t";  // no first column holds a tab: nothing cached yet
   Record last_record_ = Record::kNotInFasta;
   std::vector<std::string> names_seen_;
   bool more_names_seen_ = false;
