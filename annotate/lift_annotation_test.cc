@@ -302,6 +302,9 @@ TEST_F(LiftFileTest, ErrorsNameTheFileAndLine) {
       {"BED block lists", "chr1\t0\t10\tx\t0\t+\t0\t10\t0\t2\t5,\t0,5,\n", "",
        file + " line 1: columns 10 to 12 are not a block count and that many comma-separated "
               "block sizes and starts"},
+      {"BED block list with an empty value", "chr1\t0\t10\tx\t0\t+\t0\t10\t0\t2\t5,5,,\t0,5,\n", "",
+       file + " line 1: columns 10 to 12 are not a block count and that many comma-separated "
+              "block sizes and starts"},
       {"unrecognisable", "# notes\nchr1 1 10 exon\n", "",
        file + " line 2: cannot tell the format: expected a GFF3 or GTF line (9 tab-separated "
               "columns, start and end in columns 4 and 5) or a BED line (tab-separated chrom, "

@@ -26,8 +26,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "annotate/lift_annotation.h"
@@ -193,14 +193,14 @@ void check(const std::uint8_t* data, std::size_t size) {
   std::string annotation_bytes = request.annotation.value_or("");
   const unsigned compression = (flags >> 2) & 3u;
   if (request.annotation && compression >= 2) {
-    annotation_bytes = compress(annotation_bytes,
-                                compression == 2 ? Compression::kGzip : Compression::kBgzf,
-                                data[3]);
+    annotation_bytes = compress(
+        annotation_bytes, compression == 2 ? Compression::kGzip : Compression::kBgzf, data[3]);
   }
 
   ModelResult expected = model_lift(request);
   // Error::what() is a C string: a message that quotes a NUL byte ends there.
-  if (expected.error) expected.error->resize(std::min(expected.error->find('\0'), expected.error->size()));
+  if (expected.error)
+    expected.error->resize(std::min(expected.error->find('\0'), expected.error->size()));
   const RealResult real = run_lift(request, annotation_bytes);
   if (expected.error || real.error) {
     if (expected.error != real.error) {
@@ -220,8 +220,8 @@ void check(const std::uint8_t* data, std::size_t size) {
   if (format_name(s.format) != expected.format || s.unchanged != expected.unchanged ||
       s.shifted != expected.shifted || s.changed != expected.changed ||
       s.unmapped != expected.unmapped_lines || s.added != expected.added) {
-    fail("summary " + std::string(format_name(s.format)) + " " + std::to_string(s.unchanged) +
-         "/" + std::to_string(s.shifted) + "/" + std::to_string(s.changed) + "/" +
+    fail("summary " + std::string(format_name(s.format)) + " " + std::to_string(s.unchanged) + "/" +
+         std::to_string(s.shifted) + "/" + std::to_string(s.changed) + "/" +
          std::to_string(s.unmapped) + "/" + std::to_string(s.added) + ", the model's " +
          expected.format + " " + std::to_string(expected.unchanged) + "/" +
          std::to_string(expected.shifted) + "/" + std::to_string(expected.changed) + "/" +

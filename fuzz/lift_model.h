@@ -58,11 +58,11 @@ inline std::vector<Line> lines_of(const std::string& bytes) {
       at = bytes.size();
     } else {
       line.text = bytes.substr(at, feed - at);
-      line.ending = "\n";
       if (!line.text.empty() && line.text.back() == '\r') {
         line.text.pop_back();
-        line.ending = "\r\n";
+        line.ending.push_back('\r');
       }
+      line.ending.push_back('\n');
       at = feed + 1;
     }
     lines.push_back(line);
@@ -216,17 +216,15 @@ inline bool same_ignoring_case(const std::string& left, const std::string& right
 }
 
 inline bool is_structure_part(const std::string& type) {
-  for (std::string part :
-       {"exon", "CDS", "UTR", "five_prime_UTR", "three_prime_UTR", "5UTR", "3UTR", "start_codon",
-        "stop_codon", "Selenocysteine", "coding_exon", "noncoding_exon",
-        "stop_codon_redefined_as_selenocysteine"}) {
+  for (std::string part : {"exon", "CDS", "UTR", "five_prime_UTR", "three_prime_UTR", "5UTR",
+                           "3UTR", "start_codon", "stop_codon", "Selenocysteine", "coding_exon",
+                           "noncoding_exon", "stop_codon_redefined_as_selenocysteine"}) {
     if (same_ignoring_case(type, part)) return true;
   }
   return false;
 }
 
-inline std::string with_change(const std::string& attributes, const std::string& change,
-                               bool gtf) {
+inline std::string with_change(const std::string& attributes, const std::string& change, bool gtf) {
   const bool none = attributes.empty() || attributes == ".";
   if (gtf) {
     std::string kept = attributes;
@@ -269,7 +267,7 @@ struct Piece {
 inline std::vector<Piece> pieces(const Map& m, std::uint64_t a, std::uint64_t b, bool split) {
   if (b <= m.s) return {{a, b, 0, 0}};
   if (a >= m.e) return {{m.moved(a), m.moved(b), 0, 0}};
-  const bool left = a < m.s, right = b > m.e;
+  const bool left = a<m.s, right = b> m.e;
   if (!left && !right) return {};
   if (left && right) {
     if (!split) return {{a, m.moved(b), 0, 0}};
@@ -347,7 +345,9 @@ class Model {
     return gff3() && (text.starts_with("##FASTA") || text.starts_with(">"));
   }
 
-  static std::string first_column(const std::string& text) { return text.substr(0, text.find('\t')); }
+  static std::string first_column(const std::string& text) {
+    return text.substr(0, text.find('\t'));
+  }
 
   // Index of the line before which the added features go; the number of lines for the end.
   std::size_t added_place(const std::vector<Line>& lines) const {
@@ -380,7 +380,8 @@ class Model {
       }
       if (starts_sequences(line.text)) {
         result_.unmapped += "#Sequences from line " + std::to_string(line.number) + " of '" +
-                            lift_.annotation_path + "' on are not carried over: they are the old ones\n";
+                            lift_.annotation_path +
+                            "' on are not carried over: they are the old ones\n";
         break;
       }
       lift_line(line);
@@ -482,9 +483,9 @@ class Model {
     const bool readable = start && end && *start >= 1 && *end + 1 >= *start;
     if (readable && words[1] != lift_.record_name) note_name(words[1]);
     const bool first = readable && words[1] == lift_.record_name;
-    const bool in_fasta = readable && std::find(lift_.fasta_records.begin(),
-                                                lift_.fasta_records.end(),
-                                                words[1]) != lift_.fasta_records.end();
+    const bool in_fasta =
+        readable && std::find(lift_.fasta_records.begin(), lift_.fasta_records.end(), words[1]) !=
+                        lift_.fasta_records.end();
     if (!in_fasta) {
       result_.lifted += line.text + line.ending;
       return;
@@ -509,8 +510,7 @@ class Model {
     return joined(columns);
   }
 
-  void lift_gff(const Gff& gff, const Line& line, bool& removed, bool& shifted,
-                bool& unchanged) {
+  void lift_gff(const Gff& gff, const Line& line, bool& removed, bool& shifted, bool& unchanged) {
     const std::uint64_t a = gff.start - 1, b = gff.end;
     const std::string& phase = gff.columns[7];
     if (a == 0 && b == lift_.length && same_ignoring_case(gff.columns[2], "region")) {
@@ -540,10 +540,10 @@ class Model {
       const Piece& part = parts[i];
       // Each part ends its line; the line end of the last line of the file, if none, only the last.
       const std::string ending = i + 1 < parts.size() && line.ending.empty() ? "\n" : line.ending;
-      result_.lifted += gff_text(gff, gff.columns[0], part.a, part.b,
-                                 phase_after(phase, minus ? part.lost_right : part.lost_left),
-                                 change) +
-                        ending;
+      result_.lifted +=
+          gff_text(gff, gff.columns[0], part.a, part.b,
+                   phase_after(phase, minus ? part.lost_right : part.lost_left), change) +
+          ending;
     }
   }
 
