@@ -35,6 +35,7 @@
 #include "fasta/io/replacing_file.h"
 #include "fuzz/compress_bytes.h"
 #include "fuzz/lift_model.h"
+#include "fuzz/shown_bytes.h"
 
 namespace fasplice::fuzz {
 namespace {
@@ -42,21 +43,6 @@ namespace {
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "fuzz_lift: property violated: %s\n", what.c_str());
   std::abort();
-}
-
-// Bytes as a C string literal, for messages.
-std::string shown(std::string_view bytes) {
-  std::string text = "\"";
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
-      text += static_cast<char>(c);
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      text += escaped;
-    }
-  }
-  return text + "\"";
 }
 
 // An anonymous file in memory, named by its /proc link: the annotation files.

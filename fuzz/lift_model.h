@@ -139,6 +139,13 @@ inline std::string detect(const std::string& path, const std::string& bytes) {
   throw Failure{"'" + path + "' holds no feature line: cannot tell its format (GFF3, GTF or BED)"};
 }
 
+inline std::uint64_t position(const std::string& column, const std::string& what,
+                              const std::string& path, std::uint64_t line) {
+  const auto value = number(column);
+  if (!value) fail_at(path, line, "the " + what + " " + quoted(column) + " is not a whole number");
+  return *value;
+}
+
 struct Gff {
   std::vector<std::string> columns;
   std::uint64_t start, end;
@@ -152,14 +159,12 @@ inline Gff parse_gff(const Line& line, const std::string& path) {
             "expected 9 tab-separated columns, found " + std::to_string(c.size()));
   }
   if (c.size() > 9) fail_at(path, line.number, "expected 9 tab-separated columns, found more");
-  const auto start = number(c[3]);
-  if (!start) fail_at(path, line.number, "the start " + quoted(c[3]) + " is not a whole number");
-  const auto end = number(c[4]);
-  if (!end) fail_at(path, line.number, "the end " + quoted(c[4]) + " is not a whole number");
-  if (*start == 0) fail_at(path, line.number, "the start is 0: positions count from 1");
-  if (*end < *start) {
+  const std::uint64_t start = position(c[3], "start", path, line.number);
+  const std::uint64_t end = position(c[4], "end", path, line.number);
+  if (start == 0) fail_at(path, line.number, "the start is 0: positions count from 1");
+  if (end < start) {
     fail_at(path, line.number,
-            "the end " + std::to_string(*end) + " is before the start " + std::to_string(*start));
+            "the end " + std::to_string(end) + " is before the start " + std::to_string(start));
   }
   if (c[6] != "+" && c[6] != "-" && c[6] != "." && c[6] != "?") {
     fail_at(path, line.number, "the strand " + quoted(c[6]) + " is not +, -, . or ?");
@@ -167,8 +172,8 @@ inline Gff parse_gff(const Line& line, const std::string& path) {
   if (c[7] != "0" && c[7] != "1" && c[7] != "2" && c[7] != ".") {
     fail_at(path, line.number, "the phase " + quoted(c[7]) + " is not 0, 1, 2 or .");
   }
-  gff.start = *start;
-  gff.end = *end;
+  gff.start = start;
+  gff.end = end;
   return gff;
 }
 
@@ -185,16 +190,14 @@ inline Bed parse_bed(const Line& line, const std::string& path) {
             "expected at least 3 tab-separated columns (chrom, start, end), found " +
                 std::to_string(c.size()));
   }
-  const auto start = number(c[1]);
-  if (!start) fail_at(path, line.number, "the start " + quoted(c[1]) + " is not a whole number");
-  const auto end = number(c[2]);
-  if (!end) fail_at(path, line.number, "the end " + quoted(c[2]) + " is not a whole number");
-  if (*end < *start) {
+  const std::uint64_t start = position(c[1], "start", path, line.number);
+  const std::uint64_t end = position(c[2], "end", path, line.number);
+  if (end < start) {
     fail_at(path, line.number,
-            "the end " + std::to_string(*end) + " is before the start " + std::to_string(*start));
+            "the end " + std::to_string(end) + " is before the start " + std::to_string(start));
   }
-  bed.start = *start;
-  bed.end = *end;
+  bed.start = start;
+  bed.end = end;
   return bed;
 }
 
