@@ -12,16 +12,18 @@ constexpr std::size_t kBlockCountColumn = 9;
 constexpr std::size_t kBlockSizesColumn = 10;
 constexpr std::size_t kBlockStartsColumn = 11;
 
-// Reads "n1,n2,...", with or without a trailing comma.
+// Reads "n1,n2,...", with or without a trailing comma (one: "5,5,," is refused).
 bool read_list(std::string_view text, std::vector<std::uint64_t>& values) {
   values.clear();
   if (text.ends_with(',')) text.remove_suffix(1);
   while (!text.empty()) {
-    const std::size_t comma = std::min(text.find(','), text.size());
+    const std::size_t comma = text.find(',');
     std::uint64_t value = 0;
     if (!parse_position(text.substr(0, comma), value)) return false;
     values.push_back(value);
-    text.remove_prefix(std::min(comma + 1, text.size()));
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+    if (text.empty()) return false;
   }
   return true;
 }

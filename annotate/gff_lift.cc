@@ -130,7 +130,9 @@ LiftOutcome GffLifter::lift(const CoordinateMap& map, const GffLine& line,
     const std::string_view change = pieces_.size() == 1 ? "trimmed"
                                     : cut               ? "split,trimmed"
                                                         : "split";
-    write(line, line.seqid, piece.new_start, piece.new_end(), phase_of(piece), change, ending, out);
+    // Every part but the last ends its line even where the file's last line has no line end.
+    write(line, line.seqid, piece.new_start, piece.new_end(), phase_of(piece), change,
+          &piece != &last && ending.empty() ? "\n" : ending, out);
   }
   return LiftOutcome::kChanged;
 }

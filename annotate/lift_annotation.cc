@@ -258,7 +258,7 @@ class AnnotationLifter {
   void plan_placements() {
     std::unordered_set<std::string> inserts_with_features;
     if (plan_.added_features_by_insert_name) {
-      LineReader lines(lift_.added_annotation_path);
+      LineReader lines(*lift_.added_annotation);
       TextLine line;
       while (lines.next(line) && !starts_sequences(format_, line.text)) {
         if (is_feature_line(line.text)) inserts_with_features.emplace(first_column(line.text));
@@ -399,7 +399,7 @@ class AnnotationLifter {
   OutputBuffer unmapped_;
   LiftSummary summary_;
   std::uint64_t features_on_fasta_records_ = 0;
-  std::string last_seqid_;
+  std::string last_seqid_ = "\t";  // no first column holds a tab: nothing cached yet
   RecordRole last_role_;
   std::vector<std::string> names_seen_;
   bool more_names_seen_ = false;

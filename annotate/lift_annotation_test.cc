@@ -215,6 +215,17 @@ TEST_F(LiftFileTest, LastLineWithoutLineFeed) {
   // Added features after it start on a line of their own.
   EXPECT_EQ(lift_text(kReplace, "chr1\t10\t20\nchr1\t20\t30", "ins\t0\t5").lifted,
             "chr1\t10\t20\nchr1\t20\t30\nchr1\t40\t45\n");
+  // The first part of a split feature ends its line all the same.
+  EXPECT_EQ(lift_text(kReplace, gff3("exon", 31, 70, "ID=e")).lifted,
+            gff3("exon", 31, 40, "ID=e;lift_change=split") + "\n" +
+                gff3("exon", 46, 55, "ID=e;lift_change=split"));
+}
+
+TEST_F(LiftFileTest, RecordWithAnEmptyName) {
+  // A header ">" alone names its record "": lines with an empty first column are its features.
+  const Lifted result = lift_text(repeated_splice_plan("", 100, 40, 60, 5), "\t10\t20\n\t70\t80\n");
+  EXPECT_EQ(result.lifted, "\t10\t20\n\t55\t65\n");
+  EXPECT_EQ(result.unmapped, "");
 }
 
 TEST_F(LiftFileTest, AddedFeaturesGoBeforeTheFirstFeatureAtOrAfterTheCut) {
@@ -376,6 +387,9 @@ TEST_F(LiftFileTest, ErrorsNameTheFileAndLine) {
       {"BED end before start", "chr1\t10\t5\n", "",
        file + " line 1: the end 5 is before the start 10"},
       {"BED block lists", "chr1\t0\t10\tx\t0\t+\t0\t10\t0\t2\t5,\t0,5,\n", "",
+       file + " line 1: columns 10 to 12 are not a block count and that many comma-separated "
+              "block sizes and starts"},
+      {"BED block list with an empty value", "chr1\t0\t10\tx\t0\t+\t0\t10\t0\t2\t5,5,,\t0,5,\n", "",
        file + " line 1: columns 10 to 12 are not a block count and that many comma-separated "
               "block sizes and starts"},
       {"unrecognisable", "# notes\nchr1 1 10 exon\n", "",

@@ -42,6 +42,7 @@
 #include "fasta/source/memory_source.h"
 #include "fuzz/compress_bytes.h"
 #include "fuzz/linear_model.h"
+#include "fuzz/shown_bytes.h"
 #include "splice/splice.h"
 #include "splice/write_fasta.h"
 
@@ -63,21 +64,6 @@ void require(bool holds, Message&& what) {
   } else {
     fail(std::string(what));
   }
-}
-
-// Bytes as a C string literal, for messages.
-std::string shown(std::string_view bytes) {
-  std::string text = "\"";
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
-      text += static_cast<char>(c);
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      text += escaped;
-    }
-  }
-  return text + "\"";
 }
 
 // One folder per process, made on first use and removed at exit.
