@@ -25,7 +25,10 @@ class OutputBuffer {
       : file_(file), compressor_(compressor), largest_bytes_(largest_bytes) {}
 
   void append(std::string_view bytes) {
-    if (bytes.size() > capacity_ - used_) return append_past_end(bytes);
+    // Large pieces go straight through, whatever room is left: copying them costs a pass.
+    if (bytes.size() > capacity_ - used_ || bytes.size() >= largest_bytes_ / 2) {
+      return append_past_end(bytes);
+    }
     if (!bytes.empty()) std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
