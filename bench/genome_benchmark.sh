@@ -45,7 +45,9 @@ options:
   -h, --help      show this text
 
 Wall time is read with the shell's microsecond clock around the command inside the shell that
-runs it; peak RSS comes from /usr/bin/time -f %M. Before each run the output is removed, dirty
+runs it; CPU time (user + sys, steadier than wall time on a shared machine) and peak RSS come
+from /usr/bin/time -f '%U %S %M'. Targets are judged on the medians; the ratios of the minima
+are printed beside them. Before each run the output is removed, dirty
 pages are synced and the inputs are read once, so no run pays for another's writes or reads
 from the disk.
 USAGE
@@ -247,13 +249,13 @@ check_output() { # row, output, log
 # One timed run: sets run_time and run_rss, or returns 1.
 run_once() { # row, run number
   local row=$1 n=$2 out="$outs/$1.fa" log="$logs/$1.$2.log" tfile="$logs/$1.$2.time"
-  local clock="$logs/$1.$2.clock" env_args=() status=0
+  local clock="$logs/$1.$2.clock" env_args=() status=0 user sys
   rm -f "$out"
   [[ -s $genome.fai ]] || { fail "the index of the genome is gone before $row, run $n"; return 1; }
   sync
   cat "$genome" "$genome.fai" "$inserts" "$single_insert" "$table" "$vcf" "$fasplice" >/dev/null
   [[ -z ${r_env[$row]:-} ]] || read -r -a env_args <<<"${r_env[$row]}"
-  /usr/bin/time -f '%M' -o "$tfile" env IN="$genome" OUT="$out" FASPLICE="$fasplice" \
+  /usr/bin/time -f '%U %S %M' -o "$tfile" env IN="$genome" OUT="$out" FASPLICE="$fasplice" \
     CLOCK="$clock" "${env_args[@]}" \
     bash -c "clock_start=\$EPOCHREALTIME; { ${r_code[$row]}
       }; clock_status=\$?; echo \"\$clock_start \$EPOCHREALTIME\" > \"\$CLOCK\"; exit \$clock_status" \
@@ -264,13 +266,14 @@ run_once() { # row, run number
     return 1
   fi
   run_time=$(awk '{ printf "%.6f", $2 - $1 }' "$clock")
-  run_rss=$(tail -n 1 "$tfile")
+  read -r user sys run_rss < <(tail -n 1 "$tfile")
+  run_cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
   ((n > 1)) || check_output "$row" "$out" "$log"
   rm -f "$out"
 }
 
 echo
-declare -A times rss dead
+declare -A times cpu_times rss dead
 t_runs=$(now)
 for ((n = 1; n <= reps; n++)); do
   t=$(now)
@@ -278,6 +281,7 @@ for ((n = 1; n <= reps; n++)); do
     [[ -z ${dead[$row]:-} ]] || continue
     if run_once "$row" "$n"; then
       times[$row]+="$run_time "
+      cpu_times[$row]+="$run_cpu "
       rss[$row]+="$run_rss "
     else
       dead[$row]=1
@@ -297,17 +301,19 @@ stats() { # times... -> "median min"
 ratio() { # a, b -> a / b with two decimals, or NaN
   awk -v a="$1" -v b="$2" 'BEGIN { if (a != "" && b > 0) printf "%.2f", a / b; else print "NaN" }'
 }
-declare -A median minimum peak_mib
+declare -A median minimum cpu_median peak_mib
 for row in "${rows[@]}"; do
   [[ -z ${dead[$row]:-} && -n ${times[$row]:-} ]] || continue
   read -r -a ts <<<"${times[$row]}"
   read -r median[$row] minimum[$row] < <(stats "${ts[@]}")
+  read -r -a ts <<<"${cpu_times[$row]}"
+  read -r cpu_median[$row] _ < <(stats "${ts[@]}")
   peak_mib[$row]=$(tr ' ' '\n' <<<"${rss[$row]}" | sort -g | tail -n 1 |
     awk '{ printf "%.1f", $1 / 1024 }')
 done
 
 verdicts=()
-verdict() { # description, value, limit, "max" or "min"
+verdict() { # description, value, limit, "max" or "min", [a note]
   local met
   if [[ $2 == NaN || -z $2 ]]; then
     met="not measured"
@@ -316,16 +322,17 @@ verdict() { # description, value, limit, "max" or "min"
   else
     met="MISSED"
   fi
-  verdicts+=("- $1: $2 ($([[ $4 == max ]] && echo "at most" || echo "at least") $3): $met")
+  verdicts+=("- $1: $2 ($([[ $4 == max ]] && echo "at most" || echo "at least") $3): $met${5:+ ($5)}")
 }
 single_x=$(ratio "${median[single]:-}" "${median[cat]:-}")
 batch_x=$(ratio "${median[batch]:-}" "${median[cat]:-}")
 bcftools_over_batch=$(ratio "${median[bcftools]:-}" "${median[batch]:-}")
 rss_limit_single=16.0
 rss_limit_batch=$(awk -v b="$table_bytes" 'BEGIN { printf "%.1f", 16 + b / 1048576 }')
-verdict "one edit, x cat" "$single_x" 1.2 max
-verdict "batch, x cat" "$batch_x" 1.5 max
-verdict "bcftools consensus / batch" "$bcftools_over_batch" 2 min
+by_minima() { echo "by minima: $(ratio "${minimum[$1]:-}" "${minimum[$2]:-}")"; }
+verdict "one edit, x cat" "$single_x" 1.2 max "$(by_minima single cat)"
+verdict "batch, x cat" "$batch_x" 1.5 max "$(by_minima batch cat)"
+verdict "bcftools consensus / batch" "$bcftools_over_batch" 2 min "$(by_minima bcftools batch)"
 verdict "one edit, peak RSS MiB" "${peak_mib[single]:-NaN}" "$rss_limit_single" max
 verdict "batch, peak RSS MiB (16 MiB + the table's $table_bytes bytes)" \
   "${peak_mib[batch]:-NaN}" "$rss_limit_batch" max
@@ -333,14 +340,14 @@ verdict "batch, peak RSS MiB (16 MiB + the table's $table_bytes bytes)" \
 echo
 echo "Markdown ($size residues in 25 records, $edit_count edits, $reps runs, warm page cache):"
 echo
-echo "| case | median s | min s | x cat | peak RSS MiB |"
-echo "|---|---|---|---|---|"
+echo "| case | median s | min s | x cat | median CPU s | peak RSS MiB |"
+echo "|---|---|---|---|---|---|"
 for row in "${rows[@]}"; do
   if [[ -z ${median[$row]:-} ]]; then
-    echo "| ${r_label[$row]} | failed | | | |"
+    echo "| ${r_label[$row]} | failed | | | | |"
   else
     echo "| ${r_label[$row]} | ${median[$row]} | ${minimum[$row]} |" \
-      "$(ratio "${median[$row]}" "${median[cat]:-}") | ${peak_mib[$row]} |"
+      "$(ratio "${median[$row]}" "${median[cat]:-}") | ${cpu_median[$row]} | ${peak_mib[$row]} |"
   fi
 done
 echo
