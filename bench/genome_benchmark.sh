@@ -88,7 +88,8 @@ size=$((10#$size)) edit_count=$((10#$edit_count)) reps=$((10#$reps))
 ((reps >= 1)) || die "--reps must be at least 1"
 
 [[ -x /usr/bin/time ]] || die "/usr/bin/time is missing; install it with: apt-get install -y time"
-command -v python3 >/dev/null || die "python3 is missing; install it with: apt-get install -y python3"
+command -v python3 >/dev/null ||
+  die "python3 is missing; install it with: apt-get install -y python3"
 for tool in bcftools bgzip; do
   command -v "$tool" >/dev/null ||
     die "$tool is missing; install it with: scripts/install-dependencies --benchmark"
@@ -97,7 +98,8 @@ done
 python=$(python3 -c 'import sys; print(sys.executable)')
 generate_py() { "$python" -S "$generator" "$@"; }
 [[ -x $fasplice ]] || die "no fasplice binary at $fasplice; build it with:" \
-  "cmake --preset release && cmake --build --preset release -j2 --target fasplice (or give --fasplice PATH)"
+  "cmake --preset release && cmake --build --preset release -j2 --target fasplice" \
+  "(or give --fasplice PATH)"
 fasplice=$(cd "$(dirname "$fasplice")" && pwd)/$(basename "$fasplice")
 
 # ---------------------------------------------------------------------------------------------
@@ -194,7 +196,8 @@ declare -A r_label r_code r_env
 r_label[cat]='`cat GENOME > OUT`'
 r_code[cat]='cat "$IN" > "$OUT"'
 r_label[single]="fasplice --record $middle, 10 kbp for 1 kbp, index present"
-r_code[single]='"$FASPLICE" -in "$IN" -is "$INS" --record "$RECORD" -start "$S" -end "$E" -out "$OUT"'
+r_code[single]='"$FASPLICE" -in "$IN" -is "$INS" --record "$RECORD" -start "$S" -end "$E" \
+  -out "$OUT"'
 r_env[single]="INS=$single_insert RECORD=$middle S=$single_start E=$single_end"
 r_label[batch]="fasplice --batch, $edit_count edits over 25 records, index present"
 r_code[batch]='"$FASPLICE" -in "$IN" -is "$INS" --batch "$TABLE" -out "$OUT"'
@@ -239,7 +242,8 @@ check_output() { # row, output, log
       if [[ ! -e $outs/batch_first.fa ]]; then
         fail "MISMATCH: no batch output to compare with bcftools consensus' output"
       elif ! cmp "$outs/batch_first.fa" "$2" >"$logs/cmp.txt" 2>&1; then
-        fail "MISMATCH: the batch output differs from bcftools consensus': $(head -n 1 "$logs/cmp.txt")"
+        fail "MISMATCH: the batch output differs from bcftools consensus':" \
+          "$(head -n 1 "$logs/cmp.txt")"
       fi
       rm -f "$outs/batch_first.fa" ;;
   esac
@@ -305,9 +309,9 @@ declare -A median minimum cpu_median peak_mib
 for row in "${rows[@]}"; do
   [[ -z ${dead[$row]:-} && -n ${times[$row]:-} ]] || continue
   read -r -a ts <<<"${times[$row]}"
-  read -r median[$row] minimum[$row] < <(stats "${ts[@]}")
+  read -r "median[$row]" "minimum[$row]" < <(stats "${ts[@]}")
   read -r -a ts <<<"${cpu_times[$row]}"
-  read -r cpu_median[$row] _ < <(stats "${ts[@]}")
+  read -r "cpu_median[$row]" _ < <(stats "${ts[@]}")
   peak_mib[$row]=$(tr ' ' '\n' <<<"${rss[$row]}" | sort -g | tail -n 1 |
     awk '{ printf "%.1f", $1 / 1024 }')
 done
@@ -322,7 +326,9 @@ verdict() { # description, value, limit, "max" or "min", [a note]
   else
     met="MISSED"
   fi
-  verdicts+=("- $1: $2 ($([[ $4 == max ]] && echo "at most" || echo "at least") $3): $met${5:+ ($5)}")
+  local bound="at least"
+  [[ $4 != max ]] || bound="at most"
+  verdicts+=("- $1: $2 ($bound $3): $met${5:+ ($5)}")
 }
 single_x=$(ratio "${median[single]:-}" "${median[cat]:-}")
 batch_x=$(ratio "${median[batch]:-}" "${median[cat]:-}")
@@ -353,6 +359,8 @@ done
 echo
 echo "targets:"
 printf '%s\n' "${verdicts[@]}"
+((size >= 100000000)) ||
+  echo "(at $size residues the start of each process outweighs the copy: the ratios mean little)"
 
 if ((${#failures[@]})); then
   echo
