@@ -87,54 +87,13 @@ size=$((10#$size)) edit_count=$((10#$edit_count)) reps=$((10#$reps))
 ((edit_count >= 25)) || die "--edits must be at least 25, one a record"
 ((reps >= 1)) || die "--reps must be at least 1"
 
-[[ -x /usr/bin/time ]] || die "/usr/bin/time is missing; install it with: apt-get install -y time"
-command -v python3 >/dev/null ||
-  die "python3 is missing; install it with: apt-get install -y python3"
+# shellcheck source=bench/bench_common.sh
+source "$here/bench_common.sh"
+check_tools "$fasplice"
 for tool in bcftools bgzip; do
-  command -v "$tool" >/dev/null ||
-    die "$tool is missing; install it with: scripts/install-dependencies --benchmark"
+  have "$tool" || die "$tool is missing; install it with: scripts/install-dependencies --benchmark"
 done
-# The interpreter itself, not a version manager's wrapper script; -S: the standard library only.
-python=$(python3 -c 'import sys; print(sys.executable)')
-generate_py() { "$python" -S "$generator" "$@"; }
-[[ -x $fasplice ]] || die "no fasplice binary at $fasplice; build it with:" \
-  "cmake --preset release && cmake --build --preset release -j2 --target fasplice" \
-  "(or give --fasplice PATH)"
-fasplice=$(cd "$(dirname "$fasplice")" && pwd)/$(basename "$fasplice")
-
-# ---------------------------------------------------------------------------------------------
-# Work folder and clean-up.
-own_work=0
-if [[ -z $work ]]; then
-  work=$(mktemp -d "${TMPDIR:-/tmp}/genome-bench.XXXXXX")
-  own_work=1
-else
-  mkdir -p "$work"
-fi
-work=$(cd "$work" && pwd)
-data="$work/data" outs="$work/out" logs="$work/logs"
-mkdir -p "$data" "$outs" "$logs"
-cp "$fasplice" "$data/fasplice"  # a rebuild during the run changes nothing
-binary_source=$fasplice fasplice="$data/fasplice"
-cleanup() {
-  if ((keep)); then
-    echo "kept the work folder: $work"
-  elif ((own_work)); then
-    rm -rf "$work"
-  else
-    rm -rf "$data" "$outs"
-  fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-now() { echo "$EPOCHREALTIME"; }
-since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }
-failures=()
-fail() {
-  echo "!!! $*" >&2
-  failures+=("$*")
-}
+make_work_folder genome-bench
 
 echo "genome benchmark: 25 records, $size residues, $edit_count edits in the table, $reps runs each"
 echo "binary: $binary_source"
@@ -253,25 +212,20 @@ check_output() { # row, output, log
 # One timed run: sets run_time and run_rss, or returns 1.
 run_once() { # row, run number
   local row=$1 n=$2 out="$outs/$1.fa" log="$logs/$1.$2.log" tfile="$logs/$1.$2.time"
-  local clock="$logs/$1.$2.clock" env_args=() status=0 user sys
+  local clock="$logs/$1.$2.clock" env_args=() status=0
   rm -f "$out"
   [[ -s $genome.fai ]] || { fail "the index of the genome is gone before $row, run $n"; return 1; }
   sync
   cat "$genome" "$genome.fai" "$inserts" "$single_insert" "$table" "$vcf" "$fasplice" >/dev/null
   [[ -z ${r_env[$row]:-} ]] || read -r -a env_args <<<"${r_env[$row]}"
-  /usr/bin/time -f '%U %S %M' -o "$tfile" env IN="$genome" OUT="$out" FASPLICE="$fasplice" \
-    CLOCK="$clock" "${env_args[@]}" \
-    bash -c "clock_start=\$EPOCHREALTIME; { ${r_code[$row]}
-      }; clock_status=\$?; echo \"\$clock_start \$EPOCHREALTIME\" > \"\$CLOCK\"; exit \$clock_status" \
-    >"$log" 2>&1 || status=$?
+  timed_run "$tfile" "$clock" "$log" "${r_code[$row]}" IN="$genome" OUT="$out" \
+    FASPLICE="$fasplice" "${env_args[@]}" || status=$?
   if ((status)); then
     fail "FAILED: $row, run $n, exit status $status; last lines of its output:"
     tail -n 20 "$log" | sed -e 's/^/    /' >&2
     return 1
   fi
-  run_time=$(awk '{ printf "%.6f", $2 - $1 }' "$clock")
-  read -r user sys run_rss < <(tail -n 1 "$tfile")
-  run_cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+  read_run "$tfile" "$clock"
   ((n > 1)) || check_output "$row" "$out" "$log"
   rm -f "$out"
 }
@@ -297,14 +251,6 @@ echo "all runs done in $(since "$t_runs") s"
 
 # ---------------------------------------------------------------------------------------------
 # Table and targets.
-stats() { # times... -> "median min"
-  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
-    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    printf "%.3f %.3f\n", m, v[1] }'
-}
-ratio() { # a, b -> a / b with two decimals, or NaN
-  awk -v a="$1" -v b="$2" 'BEGIN { if (a != "" && b > 0) printf "%.2f", a / b; else print "NaN" }'
-}
 declare -A median minimum cpu_median peak_mib
 for row in "${rows[@]}"; do
   [[ -z ${dead[$row]:-} && -n ${times[$row]:-} ]] || continue
@@ -362,11 +308,4 @@ printf '%s\n' "${verdicts[@]}"
 ((size >= 100000000)) ||
   echo "(at $size residues the start of each process outweighs the copy: the ratios mean little)"
 
-if ((${#failures[@]})); then
-  echo
-  echo "!!! ${#failures[@]} check(s) failed:"
-  printf '!!! %s\n' "${failures[@]}"
-  exit 1
-fi
-echo
-echo "all outputs agree"
+end_with_checks
