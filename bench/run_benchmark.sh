@@ -119,60 +119,12 @@ gzout_reps=$((10#$gzout_reps))
 ((removed <= size / 100)) || die "--removed must be at most size/100 ($((size / 100)))"
 
 # ---------------------------------------------------------------------------------------------
-# Tools.
-if [[ ! -x /usr/bin/time ]]; then
-  echo "run_benchmark.sh: /usr/bin/time is missing; install it with: apt-get install -y time" >&2
-  exit 2
-fi
-command -v python3 >/dev/null || die "python3 is missing; install it with: apt-get install -y python3"
-# The interpreter itself, not a version manager's wrapper script, which costs a second a call on a
-# busy machine; -S: the generator needs the standard library only.
-python=$(python3 -c 'import sys; print(sys.executable)')
-generate_py() { "$python" -S "$generator" "$@"; }
-if [[ ! -x $fasplice ]]; then
-  die "no fasplice binary at $fasplice; build it with:" \
-    "cmake --preset release && cmake --build --preset release -j2 (or give --fasplice PATH)"
-fi
-fasplice=$(cd "$(dirname "$fasplice")" && pwd)/$(basename "$fasplice")
-have() { command -v "$1" >/dev/null 2>&1; }
-
-# ---------------------------------------------------------------------------------------------
-# Work folder and clean-up.
-own_work=0
-if [[ -z $work ]]; then
-  work=$(mktemp -d "${TMPDIR:-/tmp}/fasplice-bench.XXXXXX")
-  own_work=1
-else
-  mkdir -p "$work"
-fi
-work=$(cd "$work" && pwd)
-data="$work/data" outs="$work/out" logs="$work/logs"
-mkdir -p "$data" "$outs" "$logs"
-# A copy, so that a rebuild during the run changes nothing.
-cp "$fasplice" "$data/fasplice"
-binary_source=$fasplice fasplice="$data/fasplice"
+# Tools, work folder and clean-up.
+# shellcheck source=bench/bench_common.sh
+source "$here/bench_common.sh"
+check_tools "$fasplice"
+make_work_folder fasplice-bench
 [[ -n $tsv ]] || tsv="$work/results.tsv"
-
-cleanup() {
-  if ((keep)); then
-    echo "kept the work folder: $work"
-  elif ((own_work)); then
-    rm -rf "$work"
-  else
-    rm -rf "$data" "$outs"
-  fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-now() { echo "$EPOCHREALTIME"; }
-since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }'; }
-
-failures=()
-fail() {
-  echo "!!! $*" >&2
-  failures+=("$*")
-}
 notes=()
 
 echo "fasplice benchmark: $size residues, insert $insert_size for $removed removed, $reps runs each"
@@ -508,18 +460,14 @@ run_once() { # row id, run number
   local env_args=()
   [[ -z ${r_env[$id]} ]] || mapfile -t env_args <<<"${r_env[$id]}"
   local status=0
-  /usr/bin/time -f '%M' -o "$tfile" env IN="$input" INS="${c_insert[$c]}" OUT="$out" \
-    S="${c_s[$c]}" E="${c_e[$c]}" FASPLICE="$fasplice" CLOCK="$clock" "${env_args[@]}" \
-    bash -c "set -o pipefail; clock_start=\$EPOCHREALTIME; { ${r_code[$id]}
-      }; clock_status=\$?; echo \"\$clock_start \$EPOCHREALTIME\" > \"\$CLOCK\"; exit \$clock_status" \
-    >"$log" 2>&1 || status=$?
+  timed_run "$tfile" "$clock" "$log" "${r_code[$id]}" IN="$input" INS="${c_insert[$c]}" \
+    OUT="$out" S="${c_s[$c]}" E="${c_e[$c]}" FASPLICE="$fasplice" "${env_args[@]}" || status=$?
   if ((status)); then
     fail "FAILED: $(label_of "$id") [${c_name[$c]}], run $n, exit status $status; last lines of its output:"
     tail -n 20 "$log" | sed -e 's/^/    /' >&2
     return 1
   fi
-  run_time=$(awk '{ printf "%.6f", $2 - $1 }' "$clock")
-  run_rss=$(tail -n 1 "$tfile")
+  read_run "$tfile" "$clock"
   run_bytes=$(stat -c %s "$out")
   if ((n == 1)); then
     check_output "$id" "$out"
@@ -554,14 +502,6 @@ for id in "${rows[@]}"; do rm -f "$(output_of "$id")"; done
 
 # ---------------------------------------------------------------------------------------------
 # Table.
-stats() { # times... -> "median min"
-  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
-    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    printf "%.3f %.3f\n", m, v[1] }'
-}
-ratio() { # a, b -> a / b with two decimals, or NaN
-  awk -v a="$1" -v b="$2" 'BEGIN { if (a != "" && b > 0) printf "%.2f", a / b; else print "NaN" }'
-}
 declare -A median minimum peak
 for id in "${rows[@]}"; do
   [[ -z ${dead[$id]:-} && -n ${times[$id]:-} ]] || continue
@@ -678,11 +618,4 @@ for line in "${lines[@]}"; do
   echo "| ${c_name[$c]} | $label | $med | $x_cat | $peak_mib | $compared |"
 done
 
-if ((${#failures[@]})); then
-  echo
-  echo "!!! ${#failures[@]} check(s) failed:"
-  printf '!!! %s\n' "${failures[@]}"
-  exit 1
-fi
-echo
-echo "all outputs agree"
+end_with_checks

@@ -1,0 +1,311 @@
+#!/usr/bin/env bash
+# Times whole-genome edits (one edit through --record, a table of edits through --batch) beside
+# `cat GENOME > OUT` and bcftools consensus, checks every output, and prints a Markdown table that
+# says whether each target is met. Run `bash bench/genome_benchmark.sh --help` for the options.
+# The commands timed are kept in single quotes: they expand in the shell that runs them.
+# shellcheck disable=SC2016
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(dirname "$here")
+generator="$here/make_fasta.py"
+
+usage() {
+  cat <<'USAGE'
+usage: bash bench/genome_benchmark.sh [options]
+
+Generates a genome of 25 records shaped like a human one (chr1..chr22, chrX and chrY in GRCh38's
+proportions, scaled to SIZE residues in all with a chrM of 16,569), 60 residues a line, LF, and
+its .fai (samtools faidx, or a first fasplice run). Then times, with a warm page cache, in rounds
+(each round runs every row once, so that the machine's drift falls on all rows alike):
+
+  cat           `cat GENOME > OUT`, the yardstick of every ratio
+  one edit      fasplice --record on the middle record (chr13): 10 kbp replace 1 kbp at its middle
+  batch         fasplice --batch: EDITS edits spread over every record in proportion to length,
+                insertions, deletions and replacements, a third of the inserts on the minus strand
+  bcftools      bcftools consensus with the same edits as a VCF (bgzipped and indexed)
+
+Targets: one edit at most 1.2 x cat, batch at most 1.5 x cat, batch at least 2 x faster than
+bcftools consensus, and the peak RSS of each fasplice run at most 16 MiB beyond the size of its
+table of edits. Checks: cat's output equals the genome; in the one-edit output every other
+record is the input's, byte for byte (headers, residues, 60-residue LF lines), and the edited
+record holds the expected residues; the batch output equals bcftools consensus' byte for byte,
+and bcftools applied every edit. A failed check prints MISMATCH and makes the exit status 1.
+
+options:
+  --size N        residues of the genome (default 1000000000)
+  --edits N       edits of the table (default 1000, at least 25)
+  --reps N        timed runs of each row (default 5)
+  --tiny          small run for CI: size 4000000, 2 runs each (unless given)
+  --work DIR      work folder (default: a new folder under ${TMPDIR:-/tmp}, removed at the end;
+                  in a folder given here only the generated data and outputs are removed)
+  --fasplice PATH binary to time (default: $FASPLICE, else build/release/fasplice of this
+                  repository)
+  --keep          keep the work folder and everything in it
+  -h, --help      show this text
+
+Wall time is read with the shell's microsecond clock around the command inside the shell that
+runs it; CPU time (user + sys, steadier than wall time on a shared machine) and peak RSS come
+from /usr/bin/time -f '%U %S %M'. Targets are judged on the medians; the ratios of the minima
+are printed beside them. Before each run the output is removed, dirty
+pages are synced and the inputs are read once, so no run pays for another's writes or reads
+from the disk.
+USAGE
+}
+
+die() { echo "genome_benchmark.sh: $*" >&2; exit 2; }
+
+size=1000000000 edit_count=1000 reps=5 work="" tiny=0 keep=0 size_given=0 reps_given=0
+fasplice="${FASPLICE:-$repo/build/release/fasplice}"
+while (($#)); do
+  case $1 in
+    --size | --edits | --reps | --work | --fasplice)
+      (($# >= 2)) || die "$1 needs a value"
+      case $1 in
+        --size) size=$2 size_given=1 ;;
+        --edits) edit_count=$2 ;;
+        --reps) reps=$2 reps_given=1 ;;
+        --work) work=$2 ;;
+        --fasplice) fasplice=$2 ;;
+      esac
+      shift 2 ;;
+    --tiny) tiny=1; shift ;;
+    --keep) keep=1; shift ;;
+    -h | --help) usage; exit 0 ;;
+    *) usage >&2; die "unknown option: $1" ;;
+  esac
+done
+if ((tiny)); then
+  ((size_given)) || size=4000000
+  ((reps_given)) || reps=2
+fi
+for pair in "size:$size" "edits:$edit_count" "reps:$reps"; do
+  [[ ${pair#*:} =~ ^[0-9]+$ ]] || die "--${pair%%:*} takes a whole number, not '${pair#*:}'"
+done
+size=$((10#$size)) edit_count=$((10#$edit_count)) reps=$((10#$reps))
+((size >= 1656900)) || die "--size must be at least 1656900 (chrM is 16,569 residues)"
+((edit_count >= 25)) || die "--edits must be at least 25, one a record"
+((reps >= 1)) || die "--reps must be at least 1"
+
+# shellcheck source=bench/bench_common.sh
+source "$here/bench_common.sh"
+check_tools "$fasplice"
+for tool in bcftools bgzip; do
+  have "$tool" || die "$tool is missing; install it with: scripts/install-dependencies --benchmark"
+done
+make_work_folder genome-bench
+
+echo "genome benchmark: 25 records, $size residues, $edit_count edits in the table, $reps runs each"
+echo "binary: $binary_source"
+echo "work folder: $work"
+
+# ---------------------------------------------------------------------------------------------
+# Data: the genome and its index, the inserts (one file of records of several lengths for the
+# table, one of 10 kbp for the single edit), the table and its VCF.
+genome="$data/genome.fa" inserts="$data/inserts.fa" single_insert="$data/insert.fa"
+table="$data/edits.tsv" vcf="$data/edits.vcf"
+echo
+echo "generating data"
+t=$(now)
+generate_py genome "$genome" --residues "$size" --seed 1
+echo "  genome of $size residues: $(since "$t") s"
+generate_py make "$single_insert" --residues 10000 --seed 2 --name insert
+t=$(now)
+if command -v samtools >/dev/null; then
+  samtools faidx "$genome"
+else  # a first run writes the index beside its input
+  "$fasplice" -in "$genome" -is "$single_insert" -start 0 -end 0 -out "$outs/index_run.fa"
+  rm -f "$outs/index_run.fa"
+fi
+[[ -s $genome.fai ]] || die "no index was written beside $genome"
+echo "  its index: $(since "$t") s"
+: >"$inserts"
+seed=100
+for length in 1 7 60 250 1000 2503 10000 30011; do
+  seed=$((seed + 1))
+  generate_py make "$data/piece.fa" --residues "$length" --seed "$seed" --name "ins${length}_"
+  cat "$data/piece.fa" >>"$inserts"
+done
+rm -f "$data/piece.fa"
+t=$(now)
+generate_py edits "$genome" "$inserts" --edits "$edit_count" --table "$table" --vcf "$vcf"
+bgzip -f "$vcf"
+vcf=$vcf.gz
+bcftools index -f "$vcf"
+echo "  table of $edit_count edits and its VCF: $(since "$t") s"
+
+middle=chr13
+middle_length=$(awk -v r="$middle" '$1 == r { print $2 }' "$genome.fai")
+single_start=$((middle_length / 2)) single_end=$((middle_length / 2 + 1000))
+table_bytes=$(stat -c %s "$table")
+
+# What the checks compare against, computed once.
+t=$(now)
+input_digest="$data/genome.digest"
+generate_py digest "$genome" >"$input_digest"
+single_expected=$(generate_py expect "$genome" "$single_insert" "$single_start" "$single_end" \
+  --record "$middle")
+echo "  digests for the checks: $(since "$t") s"
+
+# ---------------------------------------------------------------------------------------------
+# Rows: each runs as `bash -c CODE` with IN, INS, OUT, FASPLICE and the row's own variables in
+# its environment.
+rows=(cat single batch bcftools)
+declare -A r_label r_code r_env
+r_label[cat]='`cat GENOME > OUT`'
+r_code[cat]='cat "$IN" > "$OUT"'
+r_label[single]="fasplice --record $middle, 10 kbp for 1 kbp, index present"
+r_code[single]='"$FASPLICE" -in "$IN" -is "$INS" --record "$RECORD" -start "$S" -end "$E" \
+  -out "$OUT"'
+r_env[single]="INS=$single_insert RECORD=$middle S=$single_start E=$single_end"
+r_label[batch]="fasplice --batch, $edit_count edits over 25 records, index present"
+r_code[batch]='"$FASPLICE" -in "$IN" -is "$INS" --batch "$TABLE" -out "$OUT"'
+r_env[batch]="INS=$inserts TABLE=$table"
+r_label[bcftools]="bcftools consensus, the same $edit_count edits"
+r_code[bcftools]='bcftools consensus -f "$IN" "$VCF" > "$OUT"'
+r_env[bcftools]="VCF=$vcf"
+
+# ---------------------------------------------------------------------------------------------
+# Checks of the first run's outputs.
+check_single() { # output
+  local out=$1 digests
+  digests=$(generate_py digest "$out") || { fail "one edit: cannot read $out"; return; }
+  if [[ $(cut -f 1 <<<"$digests") != "$(cut -f 1 "$input_digest")" ]]; then
+    fail "MISMATCH: one edit: the output's records are not the input's, in its order"
+    return
+  fi
+  local name length sha wrap header want_line
+  while IFS=$'\t' read -r name length sha wrap header; do
+    want_line=$(awk -F '\t' -v r="$name" '$1 == r' "$input_digest")
+    if [[ $name == "$middle" ]]; then
+      [[ "$length $sha" == "$single_expected" ]] ||
+        fail "MISMATCH: one edit: $name holds $length $sha, expected $single_expected"
+      [[ $wrap == 60 && $header == "$(cut -f 5 <<<"$want_line")" ]] ||
+        fail "MISMATCH: one edit: $name is not under its header in 60-residue LF lines"
+    else
+      # Same header, residues and 60-residue LF lines in both: the same bytes.
+      [[ "$name	$length	$sha	$wrap	$header" == "$want_line" && $wrap == 60 ]] ||
+        fail "MISMATCH: one edit: the unedited record $name differs from the input's"
+    fi
+  done <<<"$digests"
+}
+
+check_output() { # row, output, log
+  case $1 in
+    cat) cmp -s "$genome" "$2" || fail "MISMATCH: cat: the output differs from the genome" ;;
+    single) check_single "$2" ;;
+    batch) mv "$2" "$outs/batch_first.fa" ;;  # compared with bcftools' output once that exists
+    bcftools)
+      grep -q "^Applied $edit_count variants" "$3" ||
+        fail "MISMATCH: bcftools consensus did not apply $edit_count variants: $(tail -n 1 "$3")"
+      if [[ ! -e $outs/batch_first.fa ]]; then
+        fail "MISMATCH: no batch output to compare with bcftools consensus' output"
+      elif ! cmp "$outs/batch_first.fa" "$2" >"$logs/cmp.txt" 2>&1; then
+        fail "MISMATCH: the batch output differs from bcftools consensus':" \
+          "$(head -n 1 "$logs/cmp.txt")"
+      fi
+      rm -f "$outs/batch_first.fa" ;;
+  esac
+}
+
+# ---------------------------------------------------------------------------------------------
+# One timed run: sets run_time and run_rss, or returns 1.
+run_once() { # row, run number
+  local row=$1 n=$2 out="$outs/$1.fa" log="$logs/$1.$2.log" tfile="$logs/$1.$2.time"
+  local clock="$logs/$1.$2.clock" env_args=() status=0
+  rm -f "$out"
+  [[ -s $genome.fai ]] || { fail "the index of the genome is gone before $row, run $n"; return 1; }
+  sync
+  cat "$genome" "$genome.fai" "$inserts" "$single_insert" "$table" "$vcf" "$fasplice" >/dev/null
+  [[ -z ${r_env[$row]:-} ]] || read -r -a env_args <<<"${r_env[$row]}"
+  timed_run "$tfile" "$clock" "$log" "${r_code[$row]}" IN="$genome" OUT="$out" \
+    FASPLICE="$fasplice" "${env_args[@]}" || status=$?
+  if ((status)); then
+    fail "FAILED: $row, run $n, exit status $status; last lines of its output:"
+    tail -n 20 "$log" | sed -e 's/^/    /' >&2
+    return 1
+  fi
+  read_run "$tfile" "$clock"
+  ((n > 1)) || check_output "$row" "$out" "$log"
+  rm -f "$out"
+}
+
+echo
+declare -A times cpu_times rss dead
+t_runs=$(now)
+for ((n = 1; n <= reps; n++)); do
+  t=$(now)
+  for row in "${rows[@]}"; do
+    [[ -z ${dead[$row]:-} ]] || continue
+    if run_once "$row" "$n"; then
+      times[$row]+="$run_time "
+      cpu_times[$row]+="$run_cpu "
+      rss[$row]+="$run_rss "
+    else
+      dead[$row]=1
+    fi
+  done
+  echo "round $n of $reps done in $(since "$t") s"
+done
+echo "all runs done in $(since "$t_runs") s"
+
+# ---------------------------------------------------------------------------------------------
+# Table and targets.
+declare -A median minimum cpu_median peak_mib
+for row in "${rows[@]}"; do
+  [[ -z ${dead[$row]:-} && -n ${times[$row]:-} ]] || continue
+  read -r -a ts <<<"${times[$row]}"
+  read -r "median[$row]" "minimum[$row]" < <(stats "${ts[@]}")
+  read -r -a ts <<<"${cpu_times[$row]}"
+  read -r "cpu_median[$row]" _ < <(stats "${ts[@]}")
+  peak_mib[$row]=$(tr ' ' '\n' <<<"${rss[$row]}" | sort -g | tail -n 1 |
+    awk '{ printf "%.1f", $1 / 1024 }')
+done
+
+verdicts=()
+verdict() { # description, value, limit, "max" or "min", [a note]
+  local met
+  if [[ $2 == NaN || -z $2 ]]; then
+    met="not measured"
+  elif awk -v v="$2" -v l="$3" -v k="$4" 'BEGIN { exit !(k == "max" ? v <= l : v >= l) }'; then
+    met=met
+  else
+    met="MISSED"
+  fi
+  local bound="at least"
+  [[ $4 != max ]] || bound="at most"
+  verdicts+=("- $1: $2 ($bound $3): $met${5:+ ($5)}")
+}
+single_x=$(ratio "${median[single]:-}" "${median[cat]:-}")
+batch_x=$(ratio "${median[batch]:-}" "${median[cat]:-}")
+bcftools_over_batch=$(ratio "${median[bcftools]:-}" "${median[batch]:-}")
+rss_limit_single=16.0
+rss_limit_batch=$(awk -v b="$table_bytes" 'BEGIN { printf "%.1f", 16 + b / 1048576 }')
+by_minima() { echo "by minima: $(ratio "${minimum[$1]:-}" "${minimum[$2]:-}")"; }
+verdict "one edit, x cat" "$single_x" 1.2 max "$(by_minima single cat)"
+verdict "batch, x cat" "$batch_x" 1.5 max "$(by_minima batch cat)"
+verdict "bcftools consensus / batch" "$bcftools_over_batch" 2 min "$(by_minima bcftools batch)"
+verdict "one edit, peak RSS MiB" "${peak_mib[single]:-NaN}" "$rss_limit_single" max
+verdict "batch, peak RSS MiB (16 MiB + the table's $table_bytes bytes)" \
+  "${peak_mib[batch]:-NaN}" "$rss_limit_batch" max
+
+echo
+echo "Markdown ($size residues in 25 records, $edit_count edits, $reps runs, warm page cache):"
+echo
+echo "| case | median s | min s | x cat | median CPU s | peak RSS MiB |"
+echo "|---|---|---|---|---|---|"
+for row in "${rows[@]}"; do
+  if [[ -z ${median[$row]:-} ]]; then
+    echo "| ${r_label[$row]} | failed | | | | |"
+  else
+    echo "| ${r_label[$row]} | ${median[$row]} | ${minimum[$row]} |" \
+      "$(ratio "${median[$row]}" "${median[cat]:-}") | ${cpu_median[$row]} | ${peak_mib[$row]} |"
+  fi
+done
+echo
+echo "targets:"
+printf '%s\n' "${verdicts[@]}"
+((size >= 100000000)) ||
+  echo "(at $size residues the start of each process outweighs the copy: the ratios mean little)"
+
+end_with_checks
