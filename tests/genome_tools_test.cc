@@ -1,9 +1,12 @@
 // A table of edits on a genome of several records checked against the field's tools: bcftools
 // consensus -c applies the equivalent VCF and must write the same FASTA file and chains that
-// align the same residues; samtools faidx finds every unedited record's residues unchanged.
+// align the same residues; gffread extracts the same transcripts from the new genome with the
+// lifted annotation as from the old ones, for every transcript clear of the edits; samtools faidx
+// finds every unedited record's residues unchanged.
 // Each check is skipped, saying why, where its tool is not installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -82,6 +85,21 @@ std::map<std::string, std::set<std::pair<std::uint64_t, std::uint64_t>>> aligned
   return pairs;
 }
 
+// The records of a FASTA text by the first word of their headers, residues joined.
+std::map<std::string, std::string> records_of(const std::string& fasta) {
+  std::map<std::string, std::string> records;
+  std::istringstream in(fasta);
+  std::string line, name;
+  while (std::getline(in, line)) {
+    if (line.starts_with('>')) {
+      name = line.substr(1, line.find_first_of(" \t") - 1);
+    } else {
+      records[name] += line;
+    }
+  }
+  return records;
+}
+
 TEST(GenomeTools, TableOfEditsAgreesWithBcftoolsConsensusAndSamtools) {
   if (!have("bcftools") || !have("bgzip")) {
     GTEST_SKIP() << "bcftools or bgzip is not installed (Debian packages bcftools, tabix)";
@@ -133,13 +151,46 @@ TEST(GenomeTools, TableOfEditsAgreesWithBcftoolsConsensusAndSamtools) {
            (at_start ? removed + anchor : anchor + removed) + "\t" +
            (at_start ? put + anchor : anchor + put) + "\t.\tPASS\t.\n";
   }
+  // Two-exon transcripts on every record, some across an edit; those clear of every edit must
+  // come out of gffread the same from the old genome and from the new one.
+  std::string gtf;
+  std::set<std::string> clear_of_edits;
+  for (const Record& record : genome) {
+    for (std::size_t start = 10, n = 0; start + 60 < record.residues.size(); start += 45, ++n) {
+      const std::string id = record.name + ".t" + std::to_string(n);
+      const std::size_t end = start + 60;  // exons [start, start + 20) and [start + 40, end)
+      const char strand = n % 2 == 0 ? '+' : '-';
+      const std::string columns = record.name + "\tsrc\t";
+      const std::string tail = std::string("\t.\t") + strand + "\t.\tgene_id \"" + id +
+                               "g\"; transcript_id \"" + id + "\";\n";
+      gtf +=
+          columns + "transcript\t" + std::to_string(start + 1) + "\t" + std::to_string(end) + tail;
+      gtf +=
+          columns + "exon\t" + std::to_string(start + 1) + "\t" + std::to_string(start + 20) + tail;
+      gtf += columns + "exon\t" + std::to_string(start + 41) + "\t" + std::to_string(end) + tail;
+      const bool clear = std::none_of(edits.begin(), edits.end(),
+                                      [&](const Edit& edit) {
+                                        return edit.record == record.name && edit.start < end &&
+                                               edit.end > start &&
+                                               !(edit.start == edit.end &&
+                                                 (edit.start == start || edit.start == end));
+                                      }) &&
+                         std::none_of(edits.begin(), edits.end(), [&](const Edit& edit) {
+                           return edit.record == record.name && edit.start == edit.end &&
+                                  edit.start > start && edit.start < end;
+                         });
+      if (clear) clear_of_edits.insert(id);
+    }
+  }
+  dir.write("old.gtf", gtf);
   dir.write("old.fa", fasta);
   dir.write("inserts.fa", insert_fasta);
   dir.write("edits.tsv", table);
   dir.write("edits.vcf", vcf);
 
-  const auto outcome = run_fasplice(dir, {"-in", "old.fa", "-is", "inserts.fa", "-bat", "edits.tsv",
-                                          "-out", "new.fa", "-chain", "new.chain"});
+  const auto outcome =
+      run_fasplice(dir, {"-in", "old.fa", "-is", "inserts.fa", "-bat", "edits.tsv", "-out",
+                         "new.fa", "-chain", "new.chain", "-ann", "old.gtf", "-lift", "new.gtf"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::string command = "cd '" + dir.path("") +
                               "' && bgzip -f edits.vcf && bcftools index -f edits.vcf.gz && "
@@ -153,6 +204,20 @@ TEST(GenomeTools, TableOfEditsAgreesWithBcftoolsConsensusAndSamtools) {
   auto expected = aligned_pairs(ScratchDir::read(dir.path("bcftools.chain")));
   expected["chr1"].insert({3, 0});
   EXPECT_EQ(aligned_pairs(ScratchDir::read(dir.path("new.chain"))), expected);
+
+  if (have("gffread")) {
+    const std::string extract = "cd '" + dir.path("") +
+                                "' && gffread -w old_tx.fa -g old.fa old.gtf && gffread -w "
+                                "new_tx.fa -g new.fa new.gtf";
+    ASSERT_EQ(std::system(extract.c_str()), 0) << extract;
+    const auto old_tx = records_of(ScratchDir::read(dir.path("old_tx.fa")));
+    const auto new_tx = records_of(ScratchDir::read(dir.path("new_tx.fa")));
+    ASSERT_GT(clear_of_edits.size(), 15u);
+    for (const std::string& id : clear_of_edits) {
+      ASSERT_TRUE(old_tx.contains(id) && new_tx.contains(id)) << id;
+      EXPECT_EQ(old_tx.at(id), new_tx.at(id)) << id;
+    }
+  }
 
   if (have("samtools")) {
     for (const char* name : {"chr2"}) {
