@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fasta/reader/indexed_fasta.h"
-#include "fasta/reader/residue_sink.h"
+#include "fasta/format/residue_sink.h"
 
 namespace fasplice {
 

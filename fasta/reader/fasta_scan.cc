@@ -6,8 +6,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "fasta/format/byte_counts.h"
 #include "fasta/io/error.h"
-#include "fasta/reader/byte_counts.h"
 
 namespace fasplice {
 namespace {

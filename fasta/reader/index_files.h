@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "fasta/reader/fai_index.h"
+#include "fasta/format/fai_index.h"
 #include "fasta/reader/record_layout.h"
 #include "fasta/source/byte_source.h"
 

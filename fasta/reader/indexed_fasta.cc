@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "fasta/reader/byte_counts.h"
+#include "fasta/format/byte_counts.h"
 #include "fasta/reader/fasta_scan.h"
 #include "fasta/reader/index_check.h"
 #include "fasta/reader/index_files.h"

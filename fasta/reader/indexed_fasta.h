@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "fasta/format/residue_sink.h"
 #include "fasta/reader/index_store.h"
 #include "fasta/reader/record_layout.h"
-#include "fasta/reader/residue_sink.h"
 #include "fasta/reader/residue_stream.h"
 #include "fasta/source/byte_source.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "fasta/reader/fai_index.h"
+#include "fasta/format/fai_index.h"
 #include "fasta/source/byte_source.h"
 
 namespace fasplice {

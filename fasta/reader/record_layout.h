@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "fasta/format/fai_index.h"
 #include "fasta/io/error.h"
-#include "fasta/reader/fai_index.h"
 
 namespace fasplice {
 

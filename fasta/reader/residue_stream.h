@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "fasta/format/residue_sink.h"
 #include "fasta/reader/record_layout.h"
-#include "fasta/reader/residue_sink.h"
 #include "fasta/source/byte_source.h"
 
 namespace fasplice {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "fasta/compress/bgzf_writer.h"
+#include "fasta/format/fai_index.h"
 #include "fasta/io/output_buffer.h"
 #include "fasta/io/output_group.h"
 #include "fasta/io/replacing_file.h"
-#include "fasta/reader/fai_index.h"
 #include "fasta/writer/fasta_writer.h"
 #include "fasta/writer/split_every_60.h"
 

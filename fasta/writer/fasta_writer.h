@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "fasta/compress/libdeflate_deflater.h"
+#include "fasta/format/residue_sink.h"
 #include "fasta/io/output_group.h"
-#include "fasta/reader/residue_sink.h"
 
 namespace fasplice {
 

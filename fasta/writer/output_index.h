@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "fasta/format/fai_index.h"
 #include "fasta/io/output_group.h"
-#include "fasta/reader/fai_index.h"
 #include "fasta/writer/fasta_writer.h"
 
 namespace fasplice {

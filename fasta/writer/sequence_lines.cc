@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fasta/reader/byte_counts.h"
+#include "fasta/format/byte_counts.h"
 #include "fasta/writer/split_every_60.h"
 
 namespace fasplice {

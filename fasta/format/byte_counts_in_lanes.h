@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-#include "fasta/reader/byte_counts.h"
+#include "fasta/format/byte_counts.h"
 
 namespace fasplice::byte_counts {
 

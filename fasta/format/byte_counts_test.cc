@@ -1,4 +1,4 @@
-#include "fasta/reader/byte_counts.h"
+#include "fasta/format/byte_counts.h"
 
 #include <gtest/gtest.h>
 

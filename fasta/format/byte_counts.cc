@@ -1,6 +1,6 @@
-#include "fasta/reader/byte_counts.h"
+#include "fasta/format/byte_counts.h"
 
-#include "fasta/reader/byte_counts_in_lanes.h"
+#include "fasta/format/byte_counts_in_lanes.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>

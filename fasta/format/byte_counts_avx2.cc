@@ -4,7 +4,7 @@
 
 #include <immintrin.h>
 
-#include "fasta/reader/byte_counts_in_lanes.h"
+#include "fasta/format/byte_counts_in_lanes.h"
 
 namespace fasplice::byte_counts {
 namespace {

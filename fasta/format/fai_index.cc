@@ -1,4 +1,4 @@
-#include "fasta/reader/fai_index.h"
+#include "fasta/format/fai_index.h"
 
 #include <charconv>
 
