@@ -92,9 +92,12 @@ class AnnotationLifter {
     } else {
       if (!placements_.empty()) find_placement_lines();
       lift_lines();
-      if (features_on_fasta_records_ == 0) throw Error(no_feature_message());
     }
     while (next_placement_ < placements_.size()) write_added(placements_[next_placement_++]);
+    // After the added features, whose errors a run without the annotation's features reports.
+    if (lift_.annotation != nullptr && features_on_fasta_records_ == 0) {
+      throw Error(no_feature_message());
+    }
     lifted_.flush();
     unmapped_.flush();
     return summary_;

@@ -184,6 +184,12 @@ void check(const std::uint8_t* data, std::size_t size) {
     request.annotation = std::string(annotation);
     if (sources != 0) request.added = std::string(added);
   }
+  // Text that starts like a gzip member is read as one, as every input is: the compressed modes
+  // cover that, and the reader's own fuzz target its damaged members.
+  const auto looks_compressed = [](const std::optional<std::string>& text) {
+    return text && !text->empty() && text->front() == '\x1f';
+  };
+  if (looks_compressed(request.annotation) || looks_compressed(request.added)) return;
   const Files& f = files();
   request.annotation_path = f.annotation.path();
   request.added_path = f.added.path();

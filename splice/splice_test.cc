@@ -230,7 +230,10 @@ TEST_F(SpliceTest, TableErrorsNameTheLines) {
     for (const auto& [mark, file] : {std::pair<std::string, std::string>{"'INS'", "insert.fa"},
                                      std::pair<std::string, std::string>{"'IN'", "in.fa"}}) {
       const std::size_t at = expected.find(mark);
-      if (at != std::string::npos) expected.replace(at, mark.size(), "'" + dir_.path(file) + "'");
+      // Appended: GCC 12 warns falsely (-Wrestrict) on "'" + std::string(...) at -O2.
+      std::string quoted(1, '\'');
+      quoted.append(dir_.path(file)).push_back('\'');
+      if (at != std::string::npos) expected.replace(at, mark.size(), quoted);
     }
     try {
       splice_by_table(features, ist, c.table, "t.tsv");
