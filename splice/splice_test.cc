@@ -189,9 +189,10 @@ TEST_F(SpliceTest, TableEditsEveryRecordItNames) {
   const auto residues = [&](const EditedRecord& record) {
     std::string text;
     for (const SequencePiece& piece : pieces_of(record, features, ist)) {
-      text += piece.reverse_complement
-                  ? "[" + piece.file->residues(piece.record, piece.begin, piece.end) + "]"
-                  : piece.file->residues(piece.record, piece.begin, piece.end);
+      // Minus-strand pieces marked by brackets.
+      if (piece.reverse_complement) text += '[';
+      text += piece.file->residues(piece.record, piece.begin, piece.end);
+      if (piece.reverse_complement) text += ']';
     }
     return text;
   };
