@@ -290,7 +290,7 @@ class AnnotationLifter {
     std::vector<std::size_t> next_of_record(first_of_record.begin(), first_of_record.end() - 1);
     std::vector<std::uint64_t> last_line_of_record(plan_.edited.size(), 0);
     std::size_t unplaced = placements_.size();
-    std::string seqid;
+    std::string seqid = "\t";  // no first column holds a tab: a record named "" is looked up too
     RecordRole role;
     LineReader lines(*lift_.annotation);
     TextLine line;
