@@ -41,18 +41,18 @@ struct Failure {
   std::string message;
 };
 
-struct Line {
+struct AnnotationLine {
   std::string text;
   std::string ending;
   std::uint64_t number;
 };
 
-inline std::vector<Line> lines_of(const std::string& bytes) {
-  std::vector<Line> lines;
+inline std::vector<AnnotationLine> lines_of(const std::string& bytes) {
+  std::vector<AnnotationLine> lines;
   std::size_t at = 0;
   while (at < bytes.size()) {
     const std::size_t feed = bytes.find('\n', at);
-    Line line{{}, {}, lines.size() + 1};
+    AnnotationLine line{{}, {}, lines.size() + 1};
     if (feed == std::string::npos) {
       line.text = bytes.substr(at);
       at = bytes.size();
@@ -113,7 +113,7 @@ inline std::string quoted(const std::string& value) {
 
 inline std::string detect(const std::string& path, const std::string& bytes) {
   int undecided = 0;
-  for (const Line& line : lines_of(bytes)) {
+  for (const AnnotationLine& line : lines_of(bytes)) {
     if (line.text.starts_with("##gff-version")) {
       std::string version = line.text.substr(13);
       while (!version.empty() && (version[0] == ' ' || version[0] == '\t')) version.erase(0, 1);
@@ -151,7 +151,7 @@ struct Gff {
   std::uint64_t start, end;
 };
 
-inline Gff parse_gff(const Line& line, const std::string& path) {
+inline Gff parse_gff(const AnnotationLine& line, const std::string& path) {
   Gff gff{split(line.text, '\t'), 0, 0};
   const std::vector<std::string>& c = gff.columns;
   if (c.size() < 9) {
@@ -182,7 +182,7 @@ struct Bed {
   std::uint64_t start, end;
 };
 
-inline Bed parse_bed(const Line& line, const std::string& path) {
+inline Bed parse_bed(const AnnotationLine& line, const std::string& path) {
   Bed bed{split(line.text, '\t'), 0, 0};
   const std::vector<std::string>& c = bed.columns;
   if (c.size() < 3) {
@@ -353,7 +353,7 @@ class Model {
   }
 
   // Index of the line before which the added features go; the number of lines for the end.
-  std::size_t added_place(const std::vector<Line>& lines) const {
+  std::size_t added_place(const std::vector<AnnotationLine>& lines) const {
     std::optional<std::size_t> last;
     for (std::size_t i = 0; i < lines.size() && !starts_sequences(lines[i].text); ++i) {
       if (!is_feature(lines[i].text) || first_column(lines[i].text) != lift_.record_name) continue;
@@ -372,11 +372,11 @@ class Model {
   }
 
   void lift_lines() {
-    const std::vector<Line> lines = lines_of(*lift_.annotation);
+    const std::vector<AnnotationLine> lines = lines_of(*lift_.annotation);
     const std::size_t place = lift_.added ? added_place(lines) : lines.size();
     bool added_written = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      const Line& line = lines[i];
+      const AnnotationLine& line = lines[i];
       if (i == place) {
         write_added();
         added_written = true;
@@ -392,7 +392,7 @@ class Model {
     if (!added_written) write_added();
   }
 
-  void lift_line(const Line& line) {
+  void lift_line(const AnnotationLine& line) {
     if (!is_feature(line.text)) {
       if (gff3() && line.text.starts_with("##sequence-region")) {
         sequence_region(line);
@@ -447,7 +447,7 @@ class Model {
     }
   }
 
-  void unmap(const std::string& reason, const Line& line) {
+  void unmap(const std::string& reason, const AnnotationLine& line) {
     ++result_.unmapped_lines;
     result_.unmapped += reason + line.text + "\n";
   }
@@ -467,7 +467,7 @@ class Model {
     return message + (names_.size() > 5 ? " and more" : "");
   }
 
-  void sequence_region(const Line& line) {
+  void sequence_region(const AnnotationLine& line) {
     std::vector<std::string> words;
     std::string word;
     for (char c : line.text + " ") {
@@ -513,7 +513,8 @@ class Model {
     return joined(columns);
   }
 
-  void lift_gff(const Gff& gff, const Line& line, bool& removed, bool& shifted, bool& unchanged) {
+  void lift_gff(const Gff& gff, const AnnotationLine& line, bool& removed, bool& shifted,
+                bool& unchanged) {
     const std::uint64_t a = gff.start - 1, b = gff.end;
     const std::string& phase = gff.columns[7];
     if (a == 0 && b == lift_.length && same_ignoring_case(gff.columns[2], "region")) {
@@ -550,7 +551,8 @@ class Model {
     }
   }
 
-  void lift_bed(const Bed& bed, const Line& line, bool& removed, bool& shifted, bool& unchanged) {
+  void lift_bed(const Bed& bed, const AnnotationLine& line, bool& removed, bool& shifted,
+                bool& unchanged) {
     struct Range {
       std::uint64_t a, b;
     };
@@ -631,7 +633,7 @@ class Model {
   void write_added() {
     if (!lift_.added) return;
     if (!result_.lifted.empty() && result_.lifted.back() != '\n') result_.lifted += '\n';
-    for (const Line& line : lines_of(*lift_.added)) {
+    for (const AnnotationLine& line : lines_of(*lift_.added)) {
       if (starts_sequences(line.text)) break;
       if (!is_feature(line.text)) continue;
       const std::string ending = line.ending.empty() ? "\n" : line.ending;

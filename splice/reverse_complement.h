@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "fasta/reader/indexed_fasta.h"
 #include "fasta/format/residue_sink.h"
+#include "fasta/reader/indexed_fasta.h"
 
 namespace fasplice {
 
