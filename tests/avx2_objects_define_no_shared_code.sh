@@ -18,7 +18,10 @@ fi
 status=0
 for object in "${objects[@]}"; do
   # Weak (W, V), unique (u) and indirect (i) definitions: the kinds that are shared at link time.
-  shared=$("$nm" -C --defined-only "$object" | awk '$2 ~ /^[WwVvui]$/' || true)
+  # DW.ref.__gxx_personality_v0 (which sanitizer builds add) is a pointer to the exception
+  # personality routine, the same data in every object: no code.
+  shared=$("$nm" -C --defined-only "$object" |
+    awk '$2 ~ /^[WwVvui]$/ && $3 != "DW.ref.__gxx_personality_v0"' || true)
   if [[ -n $shared ]]; then
     echo "$object defines symbols that other files may define too:" >&2
     echo "$shared" >&2
