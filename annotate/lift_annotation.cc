@@ -334,14 +334,15 @@ class AnnotationLifter {
     const AddedPlacement where{record.name,
                                maps_[placement.edited].edits()[placement.edit].new_start,
                                edit.insert_length, edit.reverse_complement, suffix};
+    // A last line without its line feed gets one, whether or not features follow it.
+    if (!last_line_ended_) lifted_.append('\n');
+    last_line_ended_ = true;
     LineReader lines(*lift_.added_annotation);
     const std::string& path = lines.path();
     TextLine line;
     while (lines.next(line) && !starts_sequences(format_, line.text)) {
       if (!is_feature_line(line.text)) continue;
       if (plan_.added_features_by_insert_name && first_column(line.text) != insert) continue;
-      if (!last_line_ended_) lifted_.append('\n');
-      last_line_ended_ = true;
       const std::string_view ending = line.ending.empty() ? "\n" : line.ending;
       if (format_ == AnnotationFormat::kBed) {
         const BedLine bed = parse_bed_line(line.text, line.tabs, path, line.number);
