@@ -16,11 +16,7 @@ FastaOutput::FastaOutput(const std::string& path, const OutputEncoding& encoding
 
 void FastaOutput::write_record(std::string_view header_text, const SequenceStreamer& stream,
                                std::uint64_t residues_per_line, bool empty_line_when_empty) {
-  std::string header;
-  header.reserve(header_text.size() + 2);
-  header += '>';
-  std::remove_copy(header_text.begin(), header_text.end(), std::back_inserter(header), '\r');
-  header += '\n';
+  const std::string header = header_line(header_text);
   output_.append(header);
   const std::uint64_t offset = output_.bytes_given();
   SequenceLines lines(output_, indexable_, residues_per_line);

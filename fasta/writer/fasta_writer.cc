@@ -13,7 +13,6 @@
 #include "fasta/writer/split_every_60.h"
 
 namespace fasplice {
-namespace {
 
 std::string header_line(std::string_view header_text) {
   std::string line = ">";
@@ -24,6 +23,8 @@ std::string header_line(std::string_view header_text) {
   line += '\n';
   return line;
 }
+
+namespace {
 
 // Bytes of a record's sequence lines: the residues, a line feed after each full line and after
 // the last, or one empty line.

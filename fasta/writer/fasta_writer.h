@@ -30,6 +30,10 @@ struct OutputEncoding {
   unsigned threads = 1;  // compressing threads
 };
 
+// ">" + `header_text` with every '\r' removed + "\n": a record's header line as the writer writes
+// it.
+std::string header_line(std::string_view header_text);
+
 // BGZF where the name ends in ".gz", ".bgz" or ".bgzf"; plain FASTA for every other name.
 OutputEncoding encoding_for(const std::string& output_path, unsigned threads = 1);
 

@@ -25,11 +25,4 @@ const EditedRecord* EditPlan::edits_of(std::size_t record) const {
   return found != edited.end() && found->record == record ? &*found : nullptr;
 }
 
-const EditedRecord* EditPlan::edits_of(const std::string& name) const {
-  for (const EditedRecord& edited_record : edited) {
-    if (edited_record.name == name) return &edited_record;
-  }
-  return nullptr;
-}
-
 }  // namespace fasplice

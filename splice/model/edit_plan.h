@@ -60,8 +60,6 @@ struct EditPlan {
 
   // The edits of record `record`, or nullptr where it is not edited.
   const EditedRecord* edits_of(std::size_t record) const;
-  // The same by record name.
-  const EditedRecord* edits_of(const std::string& name) const;
 };
 
 }  // namespace fasplice
