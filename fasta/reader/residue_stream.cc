@@ -61,19 +61,22 @@ class RegularRecordReader {
   void check_line_ends(std::size_t size, std::uint64_t first_line_end, std::uint64_t line_ends,
                        bool starts_a_line) const {
     const char* bytes = buffer_;
-    bool fits = !(starts_a_line && bytes[0] == '>');
+    const std::uint64_t stride = record_.bytes_per_line;
+    // Without a branch a line: one pass over the line ends, then one over every byte.
+    bool wrong = starts_a_line && bytes[0] == '>';
     std::uint64_t at = first_line_end;
-    for (std::uint64_t i = 0; i < line_ends && fits; ++i, at += record_.bytes_per_line) {
+    for (std::uint64_t i = 0; i < line_ends; ++i, at += stride) {
       const std::uint64_t next_line = at + line_end_bytes_;
-      fits = bytes[next_line - 1] == '\n' && (line_end_bytes_ == 1 || bytes[at] == '\r') &&
-             (next_line == size || bytes[next_line] != '>');
+      wrong |= bytes[next_line - 1] != '\n';
+      if (line_end_bytes_ == 2) wrong |= bytes[at] != '\r';
+      if (i + 1 < line_ends || next_line < size) wrong |= bytes[next_line] == '>';
     }
-    if (fits) {
+    if (!wrong) {
       const LineEndCounts counts = count_line_ends(bytes, size);
-      fits = counts.line_feeds == line_ends &&
-             counts.carriage_returns == (line_end_bytes_ == 2 ? line_ends : 0);
+      wrong = counts.line_feeds != line_ends ||
+              counts.carriage_returns != (line_end_bytes_ == 2 ? line_ends : 0);
     }
-    if (!fits) throw LayoutMismatchError(source_.path());
+    if (wrong) throw LayoutMismatchError(source_.path());
   }
 
   std::uint64_t byte_of(std::uint64_t residue) const {

@@ -69,6 +69,23 @@ void SequenceLines::take(const ResidueBlock& block) {
     std::uint64_t line_ends_passed = 0;
     const std::uint64_t left_before = left;
     while (left > 0 && cursor < out_stop && !in_column()) {
+      if (lines_as_ours && column_ == 0 && width_ <= kWidestCopy) {
+        // Input lines as wide as ours but out of step: each output line is the tail of one
+        // input line and the head of the next, two fixed-size copies around the line end.
+        char* const shifted_stop = out + kChunkBytes - 2 * kWidestCopy;
+        while (left >= width_ && cursor <= shifted_stop &&
+               bytes_end - bytes >= static_cast<std::ptrdiff_t>(line + 1 + kWidestCopy)) {
+          std::memcpy(cursor, bytes, kWidestCopy);
+          std::memcpy(cursor + line, bytes + line + 1, kWidestCopy);
+          cursor[width_] = '\n';
+          cursor += width_ + 1;
+          bytes += width_ + 1;
+          left -= width_;
+          ++line_ends_passed;
+        }
+        line = std::min(line, left);
+        if (left == 0 || cursor >= out_stop) break;
+      }
       const std::uint64_t piece = std::min<std::uint64_t>(
           {line, width_ - column_, static_cast<std::uint64_t>(out_stop - cursor)});
       if (piece <= kWidestCopy) {

@@ -95,6 +95,20 @@ TEST_F(SequenceLinesTest, LaysOutEveryInputGeometryInLinesOf60) {
   }
 }
 
+// Lines of 60 out of step with the output's, over several output chunks and read blocks: each
+// output line joins two input lines, up to the last bytes of a block and of a chunk.
+TEST_F(SequenceLinesTest, JoinsShiftedLinesAcrossChunksAndBlocks) {
+  for (std::size_t before : {1, 30, 59}) {
+    for (std::size_t block : {4099, 65537, 1000000}) {
+      SCOPED_TRACE("joining after " + std::to_string(before) + ", blocks of " +
+                   std::to_string(block));
+      const std::string head = residues_of(before);
+      const std::string residues = residues_of(200001 + before).substr(before);
+      ASSERT_EQ(write(head, residues, 60, "\n", block), in_lines_of_60(head + residues));
+    }
+  }
+}
+
 // A record that keeps its own width: lines of that width, however long, from blocks of any size
 // and from residues that come without line ends.
 TEST_F(SequenceLinesTest, LaysOutLinesOfTheWidthAsked) {
