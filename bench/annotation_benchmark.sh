@@ -59,13 +59,10 @@ fi
 [[ -x /usr/bin/time ]] || die "/usr/bin/time is missing; install it with: apt-get install -y time"
 command -v python3 >/dev/null || die "python3 is missing; install it with: apt-get install -y python3"
 
-if [[ -z $driver ]]; then
-  driver="$repo/build/annotation-bench/bench/lift_annotation_bench"
-  echo "building lift_annotation_bench in build/annotation-bench"
-  cmake -S "$repo" -B "$repo/build/annotation-bench" -DCMAKE_BUILD_TYPE=Release \
-    -DFASPLICE_BUILD_TESTS=OFF -DFASPLICE_BUILD_BENCHMARKS=ON >/dev/null
-  cmake --build "$repo/build/annotation-bench" --target lift_annotation_bench -j2 >/dev/null
-fi
+# shellcheck source=bench/bench_common.sh
+source "$here/bench_common.sh"
+build_lift_driver "$driver"
+driver=$lift_driver
 [[ -x $driver ]] || die "no lift_annotation_bench at $driver"
 
 own_work=0
@@ -90,52 +87,9 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # ---------------------------------------------------------------------------------------------
-# Data: genes every 20 kbp, each a gene, a transcript, four exons, four CDS, two UTRs and the
-# start and stop codons (14 lines). Prints the length of chr1 in residues.
+# Data: see make_fasta.py gtf. Prints the length of chr1 in residues.
 generate() { # file, records
-  python3 -S - "$1" "$2" "$size" <<'PY'
-import sys
-
-path, records, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-spacing = 20000
-layout = [  # type, start, end (from the gene's start, 1-based), phase
-    ("gene", 1, 12000, "."), ("transcript", 1, 12000, "."),
-    ("exon", 1, 400, "."), ("exon", 3001, 3300, "."), ("exon", 7001, 7250, "."),
-    ("exon", 11501, 12000, "."),
-    ("five_prime_utr", 1, 150, "."), ("CDS", 151, 400, "0"), ("start_codon", 151, 153, "0"),
-    ("CDS", 3001, 3300, "2"), ("CDS", 7001, 7250, "2"), ("CDS", 11501, 11700, "1"),
-    ("stop_codon", 11698, 11700, "0"), ("three_prime_utr", 11701, 12000, "."),
-]
-written = 0
-per_record = size // records
-chr1_genes = 0
-with open(path, "w", buffering=1 << 20) as out:
-    number = 0
-    for record in range(1, records + 1):
-        name = "chr%d" % record
-        written_here = 0
-        gene = 0
-        while written_here < per_record:
-            chunk = []
-            for _ in range(20):
-                number += 1
-                base = gene * spacing + 1000
-                strand = "+" if number % 3 else "-"
-                ids = ('gene_id "ENSG%011d.%d"; transcript_id "ENST%011d.1"; gene_type '
-                       '"protein_coding"; gene_name "GENE%d"; transcript_type "protein_coding"; '
-                       'transcript_name "GENE%d-201"; level 2; tag "basic"; tag "CCDS";'
-                       % (number, number % 9 + 1, number, number, number))
-                for kind, start, end, phase in layout:
-                    chunk.append("%s\tBENCH\t%s\t%d\t%d\t.\t%s\t%s\t%s\n"
-                                 % (name, kind, base + start, base + end, strand, phase, ids))
-                gene += 1
-            text = "".join(chunk)
-            out.write(text)
-            written_here += len(text)
-        if record == 1:
-            chr1_genes = gene
-print(chr1_genes * spacing + 2000)
-PY
+  python3 "$here/make_fasta.py" gtf "$1" --bytes "$size" --records "$2"
 }
 
 echo "annotation benchmark: GTF files of about $size bytes, $reps runs each"

@@ -1,5 +1,5 @@
 # Shared by the benchmarks that time fasplice beside other commands and check every output
-# (run_benchmark.sh, genome_benchmark.sh); sourced, not run. The caller defines die() and sets
+# (run_benchmark.sh, genome_benchmark.sh, annotation_benchmark.sh); sourced, not run. The caller defines die() and sets
 # `generator` (bench/make_fasta.py), `work` (empty for a new folder) and `keep`.
 # shellcheck shell=bash disable=SC2034,SC2154 # variables set by and for the caller
 
@@ -94,4 +94,16 @@ stats() { # times... -> "median min"
 }
 ratio() { # a, b -> a / b with two decimals, or NaN
   awk -v a="$1" -v b="$2" 'BEGIN { if (a != "" && b > 0) printf "%.2f", a / b; else print "NaN" }'
+}
+
+# The lift alone (bench/lift_annotation_main.cc), built in build/annotation-bench unless given:
+# sets lift_driver.
+build_lift_driver() { # path or ""
+  lift_driver=$1
+  [[ -z $lift_driver ]] || return 0
+  lift_driver="$repo/build/annotation-bench/bench/lift_annotation_bench"
+  echo "building lift_annotation_bench in build/annotation-bench"
+  cmake -S "$repo" -B "$repo/build/annotation-bench" -DCMAKE_BUILD_TYPE=Release \
+    -DFASPLICE_BUILD_TESTS=OFF -DFASPLICE_BUILD_BENCHMARKS=ON >/dev/null
+  cmake --build "$repo/build/annotation-bench" --target lift_annotation_bench -j2 >/dev/null
 }

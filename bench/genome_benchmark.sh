@@ -24,13 +24,18 @@ its .fai (samtools faidx, or a first fasplice run). Then times, with a warm page
   batch         fasplice --batch: EDITS edits spread over every record in proportion to length,
                 insertions, deletions and replacements, a third of the inserts on the minus strand
   bcftools      bcftools consensus with the same edits as a VCF (bgzipped and indexed)
+  cat GTF       `cat GTF > OUT` of a GENCODE-like GTF of the genome (make_fasta.py gtf: a gene
+                every 20 kbp of every record, 14 lines each), the yardstick of the lift
+  lift          the lift alone of that GTF through the table's edits (lift_annotation_bench
+                --batch, which plans the edits as fasplice --batch does and writes the lifted
+                GTF and its .unmapped file)
 
 Targets: one edit at most 1.2 x cat, batch at most 1.5 x cat, batch at least 2 x faster than
-bcftools consensus, and the peak RSS of each fasplice run at most 16 MiB beyond the size of its
-table of edits. Checks: cat's output equals the genome; in the one-edit output every other
+bcftools consensus, the lift at most 2.5 x cat of the GTF, and the peak RSS of each fasplice run
+at most 16 MiB beyond the size of its table of edits. Checks: cat's output equals the genome; in the one-edit output every other
 record is the input's, byte for byte (headers, residues, 60-residue LF lines), and the edited
 record holds the expected residues; the batch output equals bcftools consensus' byte for byte,
-and bcftools applied every edit. A failed check prints MISMATCH and makes the exit status 1.
+and bcftools applied every edit; the lift counts every line of the GTF once. A failed check prints MISMATCH and makes the exit status 1.
 
 options:
   --size N        residues of the genome (default 1000000000)
@@ -41,6 +46,8 @@ options:
                   in a folder given here only the generated data and outputs are removed)
   --fasplice PATH binary to time (default: $FASPLICE, else build/release/fasplice of this
                   repository)
+  --lift-driver PATH
+                  lift_annotation_bench to time (default: built in build/annotation-bench)
   --keep          keep the work folder and everything in it
   -h, --help      show this text
 
@@ -56,10 +63,11 @@ USAGE
 die() { echo "genome_benchmark.sh: $*" >&2; exit 2; }
 
 size=1000000000 edit_count=1000 reps=5 work="" tiny=0 keep=0 size_given=0 reps_given=0
+lift_driver_given=""
 fasplice="${FASPLICE:-$repo/build/release/fasplice}"
 while (($#)); do
   case $1 in
-    --size | --edits | --reps | --work | --fasplice)
+    --size | --edits | --reps | --work | --fasplice | --lift-driver)
       (($# >= 2)) || die "$1 needs a value"
       case $1 in
         --size) size=$2 size_given=1 ;;
@@ -67,6 +75,7 @@ while (($#)); do
         --reps) reps=$2 reps_given=1 ;;
         --work) work=$2 ;;
         --fasplice) fasplice=$2 ;;
+        --lift-driver) lift_driver_given=$2 ;;
       esac
       shift 2 ;;
     --tiny) tiny=1; shift ;;
@@ -93,7 +102,11 @@ check_tools "$fasplice"
 for tool in bcftools bgzip; do
   have "$tool" || die "$tool is missing; install it with: scripts/install-dependencies --benchmark"
 done
+build_lift_driver "$lift_driver_given"
+[[ -x $lift_driver ]] || die "no lift_annotation_bench at $lift_driver"
 make_work_folder genome-bench
+cp "$lift_driver" "$data/lift_annotation_bench"  # a rebuild during the run changes nothing
+lift_driver="$data/lift_annotation_bench"
 
 echo "genome benchmark: 25 records, $size residues, $edit_count edits in the table, $reps runs each"
 echo "binary: $binary_source"
@@ -133,6 +146,11 @@ bgzip -f "$vcf"
 vcf=$vcf.gz
 bcftools index -f "$vcf"
 echo "  table of $edit_count edits and its VCF: $(since "$t") s"
+t=$(now)
+gtf="$data/genome.gtf"
+generate_py gtf "$gtf" --fai "$genome.fai"
+gtf_lines=$(wc -l <"$gtf")
+echo "  GTF of $gtf_lines lines, $(stat -c %s "$gtf") bytes: $(since "$t") s"
 
 middle=chr13
 middle_length=$(awk -v r="$middle" '$1 == r { print $2 }' "$genome.fai")
@@ -150,7 +168,7 @@ echo "  digests for the checks: $(since "$t") s"
 # ---------------------------------------------------------------------------------------------
 # Rows: each runs as `bash -c CODE` with IN, INS, OUT, FASPLICE and the row's own variables in
 # its environment.
-rows=(cat single batch bcftools)
+rows=(cat single batch bcftools cat_gtf lift)
 declare -A r_label r_code r_env
 r_label[cat]='`cat GENOME > OUT`'
 r_code[cat]='cat "$IN" > "$OUT"'
@@ -164,6 +182,12 @@ r_env[batch]="INS=$inserts TABLE=$table"
 r_label[bcftools]="bcftools consensus, the same $edit_count edits"
 r_code[bcftools]='bcftools consensus -f "$IN" "$VCF" > "$OUT"'
 r_env[bcftools]="VCF=$vcf"
+r_label[cat_gtf]='`cat GTF > OUT`'
+r_code[cat_gtf]='cat "$GTF" > "$OUT"'
+r_env[cat_gtf]="GTF=$gtf"
+r_label[lift]="lift of the GTF through the $edit_count edits (no FASTA written)"
+r_code[lift]='"$LIFT" --batch "$IN" "$INS" "$TABLE" "$GTF" "$OUT"'
+r_env[lift]="LIFT=$lift_driver INS=$inserts TABLE=$table GTF=$gtf"
 
 # ---------------------------------------------------------------------------------------------
 # Checks of the first run's outputs.
@@ -205,6 +229,14 @@ check_output() { # row, output, log
           "$(head -n 1 "$logs/cmp.txt")"
       fi
       rm -f "$outs/batch_first.fa" ;;
+    cat_gtf) cmp -s "$gtf" "$2" || fail "MISMATCH: cat: the output differs from the GTF" ;;
+    lift)
+      local counted
+      counted=$(awk '{ for (i = 1; i <= NF; ++i) if ($i ~ /^[0-9]+$/) sum += $i } END { print sum }' \
+        "$3")
+      [[ $counted == "$gtf_lines" ]] ||
+        fail "MISMATCH: the lift counted $counted lines of the GTF's $gtf_lines: $(tail -n 1 "$3")"
+      ;;
   esac
 }
 
@@ -213,10 +245,11 @@ check_output() { # row, output, log
 run_once() { # row, run number
   local row=$1 n=$2 out="$outs/$1.fa" log="$logs/$1.$2.log" tfile="$logs/$1.$2.time"
   local clock="$logs/$1.$2.clock" env_args=() status=0
-  rm -f "$out"
+  rm -f "$out" "$out.unmapped"
   [[ -s $genome.fai ]] || { fail "the index of the genome is gone before $row, run $n"; return 1; }
   sync
-  cat "$genome" "$genome.fai" "$inserts" "$single_insert" "$table" "$vcf" "$fasplice" >/dev/null
+  cat "$genome" "$genome.fai" "$inserts" "$single_insert" "$table" "$vcf" "$fasplice" "$gtf" \
+    >/dev/null
   [[ -z ${r_env[$row]:-} ]] || read -r -a env_args <<<"${r_env[$row]}"
   timed_run "$tfile" "$clock" "$log" "${r_code[$row]}" IN="$genome" OUT="$out" \
     FASPLICE="$fasplice" "${env_args[@]}" || status=$?
@@ -227,7 +260,7 @@ run_once() { # row, run number
   fi
   read_run "$tfile" "$clock"
   ((n > 1)) || check_output "$row" "$out" "$log"
-  rm -f "$out"
+  rm -f "$out" "$out.unmapped"
 }
 
 echo
@@ -285,6 +318,8 @@ by_minima() { echo "by minima: $(ratio "${minimum[$1]:-}" "${minimum[$2]:-}")"; 
 verdict "one edit, x cat" "$single_x" 1.2 max "$(by_minima single cat)"
 verdict "batch, x cat" "$batch_x" 1.5 max "$(by_minima batch cat)"
 verdict "bcftools consensus / batch" "$bcftools_over_batch" 2 min "$(by_minima bcftools batch)"
+verdict "lift, x cat of the GTF" "$(ratio "${median[lift]:-}" "${median[cat_gtf]:-}")" 2.5 max \
+  "$(by_minima lift cat_gtf)"
 verdict "one edit, peak RSS MiB" "${peak_mib[single]:-NaN}" "$rss_limit_single" max
 verdict "batch, peak RSS MiB (16 MiB + the table's $table_bytes bytes)" \
   "${peak_mib[batch]:-NaN}" "$rss_limit_batch" max
@@ -292,14 +327,17 @@ verdict "batch, peak RSS MiB (16 MiB + the table's $table_bytes bytes)" \
 echo
 echo "Markdown ($size residues in 25 records, $edit_count edits, $reps runs, warm page cache):"
 echo
-echo "| case | median s | min s | x cat | median CPU s | peak RSS MiB |"
+echo "| case | median s | min s | x cat (the lift: x cat GTF) | median CPU s | peak RSS MiB |"
 echo "|---|---|---|---|---|---|"
 for row in "${rows[@]}"; do
   if [[ -z ${median[$row]:-} ]]; then
     echo "| ${r_label[$row]} | failed | | | | |"
   else
+    yardstick="cat"
+    [[ $row != lift ]] || yardstick=cat_gtf
     echo "| ${r_label[$row]} | ${median[$row]} | ${minimum[$row]} |" \
-      "$(ratio "${median[$row]}" "${median[cat]:-}") | ${cpu_median[$row]} | ${peak_mib[$row]} |"
+      "$(ratio "${median[$row]}" "${median[$yardstick]:-}") | ${cpu_median[$row]} |" \
+      "${peak_mib[$row]} |"
   fi
 done
 echo

@@ -1,10 +1,12 @@
-// Lifts an annotation through one edit, for bench/annotation_benchmark.sh, until the program has
-// options of its own for it:
+// Lifts an annotation, and nothing else, for the benchmarks:
 //   lift_annotation_bench [--kept] ANNOTATION OUTPUT RECORD OLD_LENGTH START END INSERT_LENGTH
 //                         [NAMES...]
-// writes OUTPUT and OUTPUT.unmapped; NAMES are the other FASTA records. Without --kept the splice
-// is written under every header (their features are unmapped); with it they stay as they are
-// (their features are copied).
+// through one edit (bench/annotation_benchmark.sh); NAMES are the other FASTA records. Without
+// --kept the splice is written under every header (their features are unmapped); with it they
+// stay as they are (their features are copied).
+//   lift_annotation_bench --batch GENOME INSERTS TABLE ANNOTATION OUTPUT
+// through a table of edits on a genome, as `fasplice --batch` plans them
+// (bench/genome_benchmark.sh). Either writes OUTPUT and OUTPUT.unmapped.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -14,34 +16,56 @@
 
 #include "annotate/lift_annotation.h"
 #include "fasta/io/replacing_file.h"
+#include "fasta/reader/indexed_fasta.h"
 #include "fasta/source/byte_source.h"
+#include "splice/edit_table.h"
+#include "splice/splice.h"
+
+namespace {
+
+fasplice::EditPlan one_edit_plan(char** argv, int argc, bool kept) {
+  fasplice::EditPlan plan;
+  plan.splice_repeated = !kept;
+  plan.input_records.push_back({argv[3], std::stoull(argv[4])});
+  for (int i = 8; i < argc; ++i) plan.input_records.push_back({argv[i], 0});
+  fasplice::RecordEdit edit;
+  edit.cut_start = std::stoull(argv[5]);
+  edit.cut_end = std::stoull(argv[6]);
+  edit.insert_length = std::stoull(argv[7]);
+  plan.edited.push_back({0, argv[3], plan.input_records[0].length, {edit}});
+  return plan;
+}
+
+fasplice::EditPlan table_plan(const std::string& genome, const std::string& inserts,
+                              const std::string& table) {
+  fasplice::IndexedFasta features = fasplice::IndexedFasta::open(genome);
+  fasplice::IndexedFasta ist = fasplice::IndexedFasta::open(inserts);
+  return fasplice::splice_by_table(features, ist, fasplice::read_edit_table(table), table);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  const bool batch = argc == 7 && std::strcmp(argv[1], "--batch") == 0;
   const bool kept = argc > 1 && std::strcmp(argv[1], "--kept") == 0;
   if (kept) {
     --argc;
     ++argv;
   }
-  if (argc < 8) {
+  if (!batch && argc < 8) {
     std::fprintf(stderr,
                  "usage: %s [--kept] ANNOTATION OUTPUT RECORD OLD_LENGTH START END INSERT_LENGTH "
-                 "[NAMES...]\n",
-                 argv[0]);
+                 "[NAMES...]\n       %s --batch GENOME INSERTS TABLE ANNOTATION OUTPUT\n",
+                 argv[0], argv[0]);
     return 2;
   }
   try {
-    fasplice::EditPlan plan;
-    plan.splice_repeated = !kept;
-    plan.input_records.push_back({argv[3], std::stoull(argv[4])});
-    for (int i = 8; i < argc; ++i) plan.input_records.push_back({argv[i], 0});
-    fasplice::RecordEdit edit;
-    edit.cut_start = std::stoull(argv[5]);
-    edit.cut_end = std::stoull(argv[6]);
-    edit.insert_length = std::stoull(argv[7]);
-    plan.edited.push_back({0, argv[3], plan.input_records[0].length, {edit}});
-    const std::unique_ptr<fasplice::ByteSource> annotation = fasplice::open_byte_source(argv[1]);
+    const fasplice::EditPlan plan =
+        batch ? table_plan(argv[2], argv[3], argv[4]) : one_edit_plan(argv, argc, kept);
+    const std::unique_ptr<fasplice::ByteSource> annotation =
+        fasplice::open_byte_source(batch ? argv[5] : argv[1]);
     const fasplice::AnnotationLift lift{plan, annotation.get()};
-    const std::string output = argv[2];
+    const std::string output = batch ? argv[6] : argv[2];
     fasplice::ReplacingFile lifted = fasplice::ReplacingFile::create(output);
     fasplice::ReplacingFile unmapped = fasplice::ReplacingFile::create(output + ".unmapped");
     const fasplice::LiftSummary summary = fasplice::lift_annotation(lift, lifted, unmapped);

@@ -29,6 +29,11 @@
       otherwise; HEADER is the header line without '>' and without its line end.
   fetch FASTA FROM TO
       Prints residues FROM..TO (1-based, inclusive) of the first record.
+  gtf OUT (--bytes N --records R | --fai FAI)
+      Writes a sorted GTF of GENCODE-like genes, one every 20 kbp, each a gene, a transcript,
+      four exons, four CDS, two UTRs and the start and stop codons (14 lines): about N bytes on
+      R records chr1..chrR (then prints the length that chr1 needs), or over every record of a
+      .fai as long as its length allows.
 """
 
 import argparse
@@ -331,6 +336,61 @@ def fetch(args):
     sys.stdout.write(sequence[args.first - 1:args.last].decode() + "\n")
 
 
+GENE_SPACING = 20000
+GENE_LAYOUT = [  # type, start, end (from the gene's start, 1-based), phase
+    ("gene", 1, 12000, "."), ("transcript", 1, 12000, "."),
+    ("exon", 1, 400, "."), ("exon", 3001, 3300, "."), ("exon", 7001, 7250, "."),
+    ("exon", 11501, 12000, "."),
+    ("five_prime_utr", 1, 150, "."), ("CDS", 151, 400, "0"), ("start_codon", 151, 153, "0"),
+    ("CDS", 3001, 3300, "2"), ("CDS", 7001, 7250, "2"), ("CDS", 11501, 11700, "1"),
+    ("stop_codon", 11698, 11700, "0"), ("three_prime_utr", 11701, 12000, "."),
+]
+
+
+def gtf(args):
+    if args.fai:
+        with open(args.fai) as fai:
+            records = [(line.split("\t")[0], int(line.split("\t")[1])) for line in fai]
+        per_record = None
+    else:
+        records = [("chr%d" % r, None) for r in range(1, args.records + 1)]
+        per_record = args.bytes // args.records
+    number = 0
+    chr1_genes = 0
+    with open(args.out, "w", buffering=1 << 20) as out:
+        for name, length in records:
+            written_here = 0
+            gene = 0
+            while True:
+                chunk = []
+                for _ in range(20):
+                    base = gene * GENE_SPACING + 1000
+                    if length is not None and base + GENE_SPACING > length:
+                        break
+                    number += 1
+                    strand = "+" if number % 3 else "-"
+                    ids = ('gene_id "ENSG%011d.%d"; transcript_id "ENST%011d.1"; gene_type '
+                           '"protein_coding"; gene_name "GENE%d"; transcript_type '
+                           '"protein_coding"; transcript_name "GENE%d-201"; level 2; '
+                           'tag "basic"; tag "CCDS";' % (number, number % 9 + 1, number, number,
+                                                         number))
+                    for kind, start, end, phase in GENE_LAYOUT:
+                        chunk.append("%s\tBENCH\t%s\t%d\t%d\t.\t%s\t%s\t%s\n"
+                                     % (name, kind, base + start, base + end, strand, phase, ids))
+                    gene += 1
+                if not chunk:
+                    break
+                text = "".join(chunk)
+                out.write(text)
+                written_here += len(text)
+                if per_record is not None and written_here >= per_record:
+                    break
+            if name == "chr1":
+                chr1_genes = gene
+    if not args.fai:
+        print(chr1_genes * GENE_SPACING + 2000)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -372,7 +432,15 @@ def main():
     p.add_argument("first", type=int)
     p.add_argument("last", type=int)
     p.set_defaults(run=fetch)
+    p = commands.add_parser("gtf")
+    p.add_argument("out")
+    p.add_argument("--bytes", type=int)
+    p.add_argument("--records", type=int)
+    p.add_argument("--fai")
+    p.set_defaults(run=gtf)
     args = parser.parse_args()
+    if args.command == "gtf" and not args.fai and not (args.bytes and args.records):
+        parser.error("gtf needs --fai, or --bytes and --records")
     if args.command == "make" and args.line_width < 1:
         parser.error("--line-width must be at least 1")
     args.run(args)
