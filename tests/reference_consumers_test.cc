@@ -39,6 +39,7 @@ struct ExonSpan {
   bool operator==(const ExonSpan&) const = default;
 };
 
+// A gene of one transcript.
 struct GeneModel {
   std::string record, gene_id, transcript_id;
   char strand;
@@ -50,6 +51,7 @@ struct TableEdit {
   std::uint64_t start, end;  // 0-based slice bounds of the removed residues
   std::string insert;        // a record of the insert file, or "." for a deletion
   char strand;
+  std::string name = "";  // the table's name column, left out when empty
 };
 
 // Where an error-free read of a transcript must map, and the gene it must be counted for.
@@ -75,9 +77,10 @@ std::vector<std::string> tab_fields(const std::string& line) {
   return fields;
 }
 
+// The value of a GTF attribute.
 std::string attribute(const std::string& attributes, const std::string& key) {
   std::smatch match;
-  const std::regex pattern("(^|[; ])" + key + "[ =]\"?([^\";]+)\"?");
+  const std::regex pattern("(^|; )" + key + " \"([^\"]*)\"");
   return std::regex_search(attributes, match, pattern) ? match[2].str() : "";
 }
 
@@ -97,7 +100,7 @@ std::pair<std::string, std::vector<std::uint64_t>> spliced(const std::string& re
   return {residues, positions};
 }
 
-// A gene of one transcript per line for each format, in the order a sorted file keeps.
+// The lines of a gene of one transcript (gene, transcript or mRNA, exons) in GTF and in GFF3.
 std::string gtf_lines(const GeneModel& t) {
   const std::string head = t.record + "\tsim\t";
   const std::string tail = std::string("\t.\t") + t.strand + "\t.\tgene_id \"" + t.gene_id +
@@ -150,7 +153,7 @@ class PeerToolsReadTheLiftedReference : public ::testing::Test {
     }
 
     std::mt19937 random(20);
-    const auto residues_of = [&](std::size_t length) {
+    const auto random_residues = [&](std::size_t length) {
       std::string residues(length, 'A');
       for (char& c : residues) c = "ACGT"[random() % 4];
       return residues;
@@ -160,7 +163,7 @@ class PeerToolsReadTheLiftedReference : public ::testing::Test {
     for (const auto& [name, length] : {std::pair<std::string, std::size_t>{"chr1", 1'054'000},
                                        {"chr2", 854'000},
                                        {"chr3", 454'000}}) {
-      genome_.push_back({name, residues_of(length)});
+      genome_.push_back({name, random_residues(length)});
       const std::vector<std::uint64_t> exon_lengths{150, 90, 200, 160}, introns{800, 1500, 600};
       for (std::uint64_t n = 0, first = 50'001;; ++n, first += 100'000) {
         GeneModel gene{name,
@@ -176,10 +179,15 @@ class PeerToolsReadTheLiftedReference : public ::testing::Test {
         genes_.push_back(gene);
       }
     }
-    cassette_ = {"reporter", residues_of(1'500)};
+    inserts_ = {{"reporter", random_residues(1'500)}};
     cassette_gene_ = {"reporter", "reporter", "reporter.1", '+', {{1, 600}, {901, 1'500}}};
     edits_ = {{"chr1", 500'000, 500'000, "reporter", '-'}, {"chr2", 200'000, 210'000, ".", '+'}};
 
+    write_inputs();
+  }
+
+  // The genome, the inserts, their annotations and the edits as fasplice's input files.
+  void write_inputs() const {
     std::string fasta, gtf, gff3 = "##gff-version 3\n";
     for (const Record& record : genome_) {
       fasta += ">" + record.name + "\n" + in_lines_of_60(record.residues);
@@ -193,18 +201,18 @@ class PeerToolsReadTheLiftedReference : public ::testing::Test {
     dir_.write("genome.fa", fasta);
     dir_.write("genome.gtf", gtf);
     dir_.write("genome.gff3", gff3);
-    dir_.write("reporter.fa", ">reporter\n" + in_lines_of_60(cassette_.residues));
+    std::string inserts;
+    for (const Record& insert : inserts_) {
+      inserts += ">" + insert.name + "\n" + in_lines_of_60(insert.residues);
+    }
+    dir_.write("inserts.fa", inserts);
     dir_.write("reporter.gtf", gtf_lines(cassette_gene_));
     dir_.write("reporter.gff3", "##gff-version 3\n" + gff3_lines(cassette_gene_));
-    write_table();
-  }
-
-  // The edits as the table edits.tsv.
-  void write_table() const {
     std::string table;
     for (const TableEdit& edit : edits_) {
       table += edit.record + "\t" + std::to_string(edit.start) + "\t" + std::to_string(edit.end) +
-               "\t" + edit.insert + "\t" + edit.strand + "\n";
+               "\t" + edit.insert + "\t" + edit.strand +
+               (edit.name.empty() ? "" : "\t" + edit.name) + "\n";
     }
     dir_.write("edits.tsv", table);
   }
@@ -215,7 +223,7 @@ class PeerToolsReadTheLiftedReference : public ::testing::Test {
     std::vector<std::string> arguments{"--input",
                                        "genome.fa",
                                        "--insert",
-                                       "reporter.fa",
+                                       "inserts.fa",
                                        "--batch",
                                        "edits.tsv",
                                        "--output",
@@ -231,11 +239,16 @@ class PeerToolsReadTheLiftedReference : public ::testing::Test {
     ASSERT_EQ(outcome.status, 0) << outcome.err;
   }
 
-  const std::string& residues_of(const std::string& name) const {
-    return std::find_if(genome_.begin(), genome_.end(),
+  static const std::string& residues_of(const std::vector<Record>& records,
+                                        const std::string& name) {
+    return std::find_if(records.begin(), records.end(),
                         [&](const Record& record) { return record.name == name; })
         ->residues;
   }
+  const std::string& residues_of(const std::string& record) const {
+    return residues_of(genome_, record);
+  }
+  const std::string& insert(const std::string& name) const { return residues_of(inserts_, name); }
 
   // Where a residue of an unedited stretch of the old genome stands in the new one.
   std::uint64_t moved(const std::string& record, std::uint64_t position) const {
@@ -243,7 +256,7 @@ class PeerToolsReadTheLiftedReference : public ::testing::Test {
     for (const TableEdit& edit : edits_) {
       if (edit.record != record || edit.end >= position) continue;
       const std::int64_t inserted =
-          edit.insert == "." ? 0 : static_cast<std::int64_t>(cassette_.residues.size());
+          edit.insert == "." ? 0 : static_cast<std::int64_t>(insert(edit.insert).size());
       shift += inserted - static_cast<std::int64_t>(edit.end - edit.start);
     }
     return position + shift;
@@ -257,13 +270,13 @@ class PeerToolsReadTheLiftedReference : public ::testing::Test {
     return result;
   }
 
-  // The cassette's transcript where `edit` puts the cassette in.
-  GeneModel placed(const TableEdit& edit) const {
-    GeneModel result = cassette_gene_;
+  // A gene of an insert, on the insert's own coordinates, where `edit` puts the insert in.
+  GeneModel placed(const GeneModel& gene, const TableEdit& edit) const {
+    GeneModel result = gene;
     result.record = edit.record;
     result.exons.clear();
-    const std::uint64_t length = cassette_.residues.size();
-    for (const ExonSpan& exon : cassette_gene_.exons) {
+    const std::uint64_t length = insert(edit.insert).size();
+    for (const ExonSpan& exon : gene.exons) {
       result.exons.push_back(edit.strand == '+'
                                  ? ExonSpan{edit.start + exon.first, edit.start + exon.last}
                                  : ExonSpan{edit.start + length - exon.last + 1,
@@ -271,7 +284,7 @@ class PeerToolsReadTheLiftedReference : public ::testing::Test {
     }
     if (edit.strand == '-') {
       std::reverse(result.exons.begin(), result.exons.end());
-      result.strand = cassette_gene_.strand == '+' ? '-' : '+';
+      result.strand = gene.strand == '+' ? '-' : '+';
     }
     return result;
   }
@@ -440,8 +453,8 @@ class PeerToolsReadTheLiftedReference : public ::testing::Test {
   ScratchDir dir_;
   std::vector<Record> genome_;
   std::vector<GeneModel> genes_;
-  Record cassette_;
-  GeneModel cassette_gene_;
+  std::vector<Record> inserts_;  // the records of inserts.fa
+  GeneModel cassette_gene_;      // the gene of the first insert, in reporter.gtf and .gff3
   std::vector<TableEdit> edits_;
 };
 
@@ -450,7 +463,7 @@ TEST_F(PeerToolsReadTheLiftedReference, StarMapsAndFeatureCountsAssignReadsAtThe
   // The cassette on chr1's minus strand, a gene after it on chr1 and one after the deletion on
   // chr2, each where the edits put it, with the residues it had.
   const std::vector<std::pair<GeneModel, std::string>> moved_and_residues{
-      {placed(edits_[0]), spliced(cassette_.residues, cassette_gene_).first},
+      {placed(cassette_gene_, edits_[0]), spliced(insert("reporter"), cassette_gene_).first},
       {moved(first_gene_after(edits_[0])),
        spliced(residues_of("chr1"), first_gene_after(edits_[0])).first},
       {moved(first_gene_after(edits_[1])),
@@ -482,7 +495,7 @@ TEST_F(PeerToolsReadTheLiftedReference, GtValidatesTheLiftedGff3) {
   ASSERT_NO_FATAL_FAILURE(lifted_genome("gff3"));
   run_peer("gt gff3validator new.gff3");
   const std::string lifted = ScratchDir::read(dir_.path("new.gff3"));
-  const GeneModel cassette = placed(edits_[0]);
+  const GeneModel cassette = placed(cassette_gene_, edits_[0]);
   EXPECT_NE(lifted.find("chr1\tsim\tmRNA\t" + std::to_string(cassette.exons.front().first) + "\t" +
                         std::to_string(cassette.exons.back().last) + "\t.\t-\t.\tID=reporter.1;"),
             std::string::npos);
