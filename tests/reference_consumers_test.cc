@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <map>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -79,9 +78,11 @@ std::vector<std::string> tab_fields(const std::string& line) {
 
 // The value of a GTF attribute.
 std::string attribute(const std::string& attributes, const std::string& key) {
-  std::smatch match;
-  const std::regex pattern("(^|; )" + key + " \"([^\"]*)\"");
-  return std::regex_search(attributes, match, pattern) ? match[2].str() : "";
+  const std::string opening = key + " \"";
+  std::size_t at = attributes.starts_with(opening) ? 0 : attributes.find("; " + opening);
+  if (at == std::string::npos) return "";
+  at = attributes.find('"', at) + 1;
+  return attributes.substr(at, attributes.find('"', at) - at);
 }
 
 // The transcript's residues as its mRNA reads them, and the record position of each.
