@@ -16,23 +16,20 @@
 #include <utility>
 #include <vector>
 
+#include "tests/genome_text.h"
 #include "tests/run_program.h"
 #include "tests/scratch_dir.h"
 
 namespace fasplice {
 namespace {
 
+using testing_support::have;
+using testing_support::in_lines_of_60;
+using testing_support::Record;
+using testing_support::records_of;
+using testing_support::reverse_complement;
 using testing_support::run_fasplice;
 using testing_support::ScratchDir;
-
-bool have(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-struct Record {
-  std::string name;
-  std::string residues;
-};
 
 struct Edit {
   std::string record;
@@ -40,18 +37,6 @@ struct Edit {
   std::string insert;  // a record of the insert file, or "." for none
   bool minus;
 };
-
-std::string in_lines_of_60(const std::string& residues) {
-  std::string lines;
-  for (std::size_t at = 0; at < residues.size(); at += 60) lines += residues.substr(at, 60) + "\n";
-  return lines;
-}
-
-std::string reverse_complement(const std::string& residues) {
-  std::string result(residues.rbegin(), residues.rend());
-  for (char& c : result) c = c == 'A' ? 'T' : c == 'T' ? 'A' : c == 'C' ? 'G' : 'C';
-  return result;
-}
 
 // Residues aligned by a chain file, record by record: (old position, new position) pairs.
 std::map<std::string, std::set<std::pair<std::uint64_t, std::uint64_t>>> aligned_pairs(
@@ -83,21 +68,6 @@ std::map<std::string, std::set<std::pair<std::uint64_t, std::uint64_t>>> aligned
     }
   }
   return pairs;
-}
-
-// The records of a FASTA text by the first word of their headers, residues joined.
-std::map<std::string, std::string> records_of(const std::string& fasta) {
-  std::map<std::string, std::string> records;
-  std::istringstream in(fasta);
-  std::string line, name;
-  while (std::getline(in, line)) {
-    if (line.starts_with('>')) {
-      name = line.substr(1, line.find_first_of(" \t") - 1);
-    } else {
-      records[name] += line;
-    }
-  }
-  return records;
 }
 
 TEST(GenomeTools, TableOfEditsAgreesWithBcftoolsConsensusAndSamtools) {
