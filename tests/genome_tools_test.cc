@@ -16,18 +16,17 @@
 #include <utility>
 #include <vector>
 
+#include "tests/field_tools.h"
 #include "tests/run_program.h"
 #include "tests/scratch_dir.h"
 
 namespace fasplice {
 namespace {
 
+using testing_support::have;
+using testing_support::records_of;
 using testing_support::run_fasplice;
 using testing_support::ScratchDir;
-
-bool have(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 struct Record {
   std::string name;
@@ -83,21 +82,6 @@ std::map<std::string, std::set<std::pair<std::uint64_t, std::uint64_t>>> aligned
     }
   }
   return pairs;
-}
-
-// The records of a FASTA text by the first word of their headers, residues joined.
-std::map<std::string, std::string> records_of(const std::string& fasta) {
-  std::map<std::string, std::string> records;
-  std::istringstream in(fasta);
-  std::string line, name;
-  while (std::getline(in, line)) {
-    if (line.starts_with('>')) {
-      name = line.substr(1, line.find_first_of(" \t") - 1);
-    } else {
-      records[name] += line;
-    }
-  }
-  return records;
 }
 
 TEST(GenomeTools, TableOfEditsAgreesWithBcftoolsConsensusAndSamtools) {

@@ -15,18 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/field_tools.h"
 #include "tests/run_program.h"
 #include "tests/scratch_dir.h"
 
 namespace fasplice {
 namespace {
 
+using testing_support::have;
+using testing_support::records_of;
 using testing_support::run_fasplice;
 using testing_support::ScratchDir;
-
-bool have(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 struct Range {
   std::size_t start, end;  // [start, end) from 0
@@ -47,20 +46,6 @@ struct Edit {
 bool cuts(const Edit& edit, const Range& exon) {
   if (edit.start == edit.end) return exon.start < edit.start && edit.start < exon.end;
   return edit.start < exon.end && edit.end > exon.start;
-}
-
-std::map<std::string, std::string> records_of(const std::string& fasta) {
-  std::map<std::string, std::string> records;
-  std::istringstream in(fasta);
-  std::string line, name;
-  while (std::getline(in, line)) {
-    if (line.starts_with('>')) {
-      name = line.substr(1, line.find_first_of(" \t") - 1);
-    } else {
-      records[name] += line;
-    }
-  }
-  return records;
 }
 
 // The IDs of the gene lines of a lifted GTF (gene_id) or GFF3 (ID).
