@@ -192,7 +192,8 @@ class AnnotationLifter {
     LineReader lines(*lift_.annotation);
     TextLine line;
     while (lines.next(line) && !starts_sequences(format_, line.text)) {
-      if (!is_feature_line(line.text)) continue;
+      // A line without tabs is left to the writing pass, which names what is wrong with it.
+      if (!is_feature_line(line.text) || line.tabs.count == 0) continue;
       if (first_column(line.text) != seqid) {
         seqid.assign(first_column(line.text));
         role = looked_up(seqid);

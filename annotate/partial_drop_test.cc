@@ -193,5 +193,22 @@ TEST_F(PartialDropTest, CutTranscriptsGoWholeAndGenesOnlyWithTheirLastTranscript
   }
 }
 
+TEST_F(PartialDropTest, BadLinesFailAsWithoutTheRule) {
+  const std::string bad[] = {
+      gtf("exon", 11, 30, "g1", "t1") + "chr1\n",
+      gtf("exon", 51, 70, "g1", "t1") + gtf("exon", 30, 11, "g1", "t1"),
+      gtf("exon", 51, 70, "g1", "t1") + gtf("exon", 190, 201, "g1", "t1"),
+      bed("30\t50\tcut") + bed("10\t150\tx\t0\t+\t10\t150\t0\t2\t20,\t0,120,"),
+  };
+  for (const std::string& annotation : bad) {
+    SCOPED_TRACE(annotation);
+    const std::string without_rule = lift_error(kReplace, annotation);
+    AnnotationLift lift = request(kReplace, annotation);
+    lift.partial = PartialFeatures::kDrop;
+    EXPECT_EQ(lift_error(lift), without_rule);
+    EXPECT_NE(without_rule, "no error");
+  }
+}
+
 }  // namespace
 }  // namespace fasplice
