@@ -84,6 +84,17 @@ LiftOutcome BedLifter::lift(const CoordinateMap& map, const BedLine& line,
   return passage == Passage::kMoved ? LiftOutcome::kShifted : LiftOutcome::kChanged;
 }
 
+Cut BedLifter::cut_of(const CoordinateMap& map, const BedLine& line, const std::string& path,
+                      std::uint64_t line_number) {
+  if (!read_blocks(line, path, line_number)) blocks_.assign(1, Range{line.start, line.end});
+  bool met = false, kept = false;
+  for (Range block : blocks_) {
+    met |= map.pieces_of(block.start, block.end, pieces_) == Passage::kMet;
+    kept |= !pieces_.empty();
+  }
+  return !met ? Cut::kNone : kept ? Cut::kPart : Cut::kWhole;
+}
+
 void BedLifter::place_added(const BedLine& line, const AddedPlacement& placement,
                             std::string_view ending, OutputBuffer& out, const std::string& path,
                             std::uint64_t line_number) {

@@ -29,6 +29,10 @@ class BedLifter {
   LiftOutcome lift(const CoordinateMap& map, const BedLine& line, std::string_view original,
                    std::string_view ending, OutputBuffer& out, const std::string& path,
                    std::uint64_t line_number);
+  // How the edits meet the interval's blocks (the interval itself when it has none). Throws Error
+  // as lift() does.
+  Cut cut_of(const CoordinateMap& map, const BedLine& line, const std::string& path,
+             std::uint64_t line_number);
   // Writes one interval of the added annotation, whose positions count on the insert, where
   // `placement` puts it (mirrored, thick part and blocks too, for a reverse-complemented insert).
   void place_added(const BedLine& line, const AddedPlacement& placement, std::string_view ending,

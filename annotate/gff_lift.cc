@@ -14,25 +14,6 @@ bool same_ignoring_case(std::string_view left, std::string_view right) {
   });
 }
 
-// Parts of a transcript's structure: split around an insert, never stretched over it.
-bool is_structure_part(std::string_view type) {
-  static constexpr std::string_view kParts[] = {"exon",
-                                                "CDS",
-                                                "UTR",
-                                                "five_prime_UTR",
-                                                "three_prime_UTR",
-                                                "5UTR",
-                                                "3UTR",
-                                                "start_codon",
-                                                "stop_codon",
-                                                "Selenocysteine",
-                                                "coding_exon",
-                                                "noncoding_exon",
-                                                "stop_codon_redefined_as_selenocysteine"};
-  return std::any_of(std::begin(kParts), std::end(kParts),
-                     [&](std::string_view part) { return same_ignoring_case(type, part); });
-}
-
 // The phase of a coding part after `removed` residues at its 5' end: the residues to skip to
 // the next codon of the old reading frame.
 std::string_view phase_after(std::string_view phase, std::uint64_t removed) {
@@ -86,13 +67,35 @@ void append_with_id_suffix(std::string_view attributes, AnnotationFormat format,
 
 }  // namespace
 
+bool is_structure_part(std::string_view type) {
+  static constexpr std::string_view kParts[] = {"exon",
+                                                "CDS",
+                                                "UTR",
+                                                "five_prime_UTR",
+                                                "three_prime_UTR",
+                                                "5UTR",
+                                                "3UTR",
+                                                "start_codon",
+                                                "stop_codon",
+                                                "Selenocysteine",
+                                                "coding_exon",
+                                                "noncoding_exon",
+                                                "stop_codon_redefined_as_selenocysteine"};
+  return std::any_of(std::begin(kParts), std::end(kParts),
+                     [&](std::string_view part) { return same_ignoring_case(type, part); });
+}
+
+bool is_whole_record_region(const CoordinateMap& map, const GffLine& line) {
+  return line.start == 1 && line.end == map.old_length() && same_ignoring_case(line.type, "region");
+}
+
 GffLifter::GffLifter(AnnotationFormat format) : format_(format) {}
 
 LiftOutcome GffLifter::lift(const CoordinateMap& map, const GffLine& line,
                             std::string_view original, std::string_view ending, OutputBuffer& out) {
   const std::uint64_t a = line.start - 1, b = line.end;
   const bool minus = line.strand == '-';
-  if (a == 0 && b == map.old_length() && same_ignoring_case(line.type, "region")) {
+  if (is_whole_record_region(map, line)) {
     if (map.new_length() == 0) return LiftOutcome::kRemoved;
     write(line, line.seqid, 0, map.new_length(), line.phase, "contains_edit", ending, out);
     return LiftOutcome::kChanged;

@@ -19,6 +19,13 @@ namespace fasplice {
 // "inserted" (a feature of the added annotation).
 inline constexpr std::string_view kChangeAttribute = "lift_change";
 
+// A part of a transcript's structure, by its type (any letter case): split around an insert,
+// never stretched over it.
+bool is_structure_part(std::string_view type);
+
+// A "region" feature that covers the whole old record: it covers the whole new one.
+bool is_whole_record_region(const CoordinateMap& map, const GffLine& line);
+
 // Lifts GFF3 or GTF features of an edited record into the new one. A feature is [a, b) from 0
 // (a = start - 1, b = end); CoordinateMap gives the stretches of it between the edits it meets. A
 // part of a transcript's structure (exon, CDS, UTRs, start and stop codons, selenocysteine) is

@@ -10,6 +10,7 @@
 #include "annotate/feature_line.h"
 #include "annotate/gff_lift.h"
 #include "annotate/line_reader.h"
+#include "annotate/partial_drop.h"
 #include "fasta/io/error.h"
 #include "fasta/io/output_buffer.h"
 #include "splice/model/coordinate_map.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr std::size_t kOutputBufferBytes = std::size_t{256} << 10;
 
 constexpr std::string_view kDeleted = "#Deleted in new\n";
+constexpr std::string_view kPartlyDeleted = "#Partially deleted in new\n";
 constexpr std::string_view kOtherRecord = "#Record replaced in new by the spliced sequence\n";
 constexpr std::string_view kNotInFasta = "#Record not in the FASTA input\n";
 // Record names listed when the annotation names none of the records it should.
@@ -71,6 +73,8 @@ class AnnotationLifter {
         plan_(lift.plan),
         format_(format),
         gff_(format),
+        drop_(format),
+        dropping_(lift.partial == PartialFeatures::kDrop),
         lifted_(lifted, nullptr, kOutputBufferBytes),
         unmapped_(unmapped, nullptr, kOutputBufferBytes) {
     summary_.format = format;
@@ -91,6 +95,7 @@ class AnnotationLifter {
       if (format_ == AnnotationFormat::kGff3) lifted_.append("##gff-version 3\n");
     } else {
       if (!placements_.empty()) find_placement_lines();
+      if (dropping_ && format_ != AnnotationFormat::kBed) find_cut_transcripts();
       lift_lines();
     }
     while (next_placement_ < placements_.size()) write_added(placements_[next_placement_++]);
@@ -153,13 +158,57 @@ class AnnotationLifter {
       if (format_ == AnnotationFormat::kBed) {
         const BedLine bed = parse_bed_line(line.text, line.tabs, path, line.number);
         check_within_record(bed.end, map, line.number);
+        if (dropping_ && dropped(bed_.cut_of(map, bed, path, line.number), line)) continue;
         count(bed_.lift(map, bed, line.text, line.ending, lifted_, path, line.number), line);
       } else {
         const GffLine gff = parse_gff_line(line.text, line.tabs, path, line.number);
         check_within_record(gff.end, map, line.number);
+        if (dropping_ && dropped(drop_.cut_of(map, gff), line)) continue;
         count(gff_.lift(map, gff, line.text, line.ending, lifted_), line);
       }
     }
+  }
+
+  // The first passes of PartialFeatures::kDrop: the transcripts that the edits cut, then the genes
+  // that keep another transcript.
+  void find_cut_transcripts() {
+    for_each_edited_feature([&](const GffLine& line, const CoordinateMap& map) {
+      drop_.note_cut_parts(map, line);
+      return true;
+    });
+    if (!drop_.resolve_cut_transcripts()) return;
+    for_each_edited_feature([&](const GffLine& line, const CoordinateMap&) {
+      drop_.note_kept_children(line);
+      return drop_.pending();
+    });
+  }
+
+  // Calls visit(line, map) with each GFF3 or GTF feature line of an edited record and its
+  // record's map, while it returns true.
+  template <typename Visit>
+  void for_each_edited_feature(Visit visit) {
+    std::string seqid = "\t";  // no first column holds a tab: a record named "" is looked up too
+    RecordRole role;
+    LineReader lines(*lift_.annotation);
+    TextLine line;
+    while (lines.next(line) && !starts_sequences(format_, line.text)) {
+      // A line without tabs is left to the writing pass, which names what is wrong with it.
+      if (!is_feature_line(line.text) || line.tabs.count == 0) continue;
+      if (first_column(line.text) != seqid) {
+        seqid.assign(first_column(line.text));
+        role = looked_up(seqid);
+      }
+      if (role.kind != RecordRole::kEdited) continue;
+      const GffLine gff = parse_gff_line(line.text, line.tabs, lines.path(), line.number);
+      if (!visit(gff, maps_[role.edited])) return;
+    }
+  }
+
+  // A line that the rule for cut features drops goes to the unmapped file.
+  bool dropped(Cut cut, const TextLine& line) {
+    if (cut == Cut::kNone) return false;
+    write_unmapped(cut == Cut::kWhole ? kDeleted : kPartlyDeleted, line);
+    return true;
   }
 
   RecordRole looked_up(std::string_view seqid) const {
@@ -399,6 +448,8 @@ class AnnotationLifter {
   std::unordered_map<std::string_view, RecordRole> roles_;
   GffLifter gff_;
   BedLifter bed_;
+  PartialDrop drop_;
+  bool dropping_;
   OutputBuffer lifted_;
   OutputBuffer unmapped_;
   LiftSummary summary_;

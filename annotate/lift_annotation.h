@@ -4,6 +4,7 @@
 #include <string>
 
 #include "annotate/annotation_format.h"
+#include "annotate/partial_features.h"
 #include "fasta/io/replacing_file.h"
 #include "fasta/source/byte_source.h"
 #include "splice/model/edit_plan.h"
@@ -18,6 +19,9 @@ struct AnnotationLift {
   ByteSource* annotation = nullptr;
   // The insert's own features, positions counted on the insert; null when there are none.
   ByteSource* added_annotation = nullptr;
+  // kDrop: a transcript that an edit cuts goes whole to the unmapped file (see PartialDrop), and
+  // so does a BED line whose residues (blocks) an edit cuts.
+  PartialFeatures partial = PartialFeatures::kSplit;
 };
 
 struct LiftSummary {
@@ -35,6 +39,9 @@ struct LiftSummary {
 // order, to `lifted`; every feature line that cannot follow goes to `unmapped` after a comment
 // line with the reason, as liftOver writes them:
 //   "#Deleted in new"                                   inside removed residues;
+//   "#Partially deleted in new"                         with PartialFeatures::kDrop, a line of a
+//                                                       cut transcript, or a cut feature, with
+//                                                       residues of its own left;
 //   "#Record replaced in new by the spliced sequence"   with `splice_repeated`, on another record
 //                                                       of the FASTA input, whose output record
 //                                                       holds the splice;
@@ -55,7 +62,8 @@ struct LiftSummary {
 // line, when there is no annotation). A reverse-complemented insert's features are mirrored
 // within it with their strands swapped. The second and later copies of one insert get "_2",
 // "_3", ... after their GFF3 ID and Parent values and GTF gene_id and transcript_id values.
-// Finding their places reads the annotation twice.
+// Finding their places reads the annotation twice. With PartialFeatures::kDrop, finding the cut
+// transcripts of a GFF3 or GTF annotation reads it once or twice more.
 //
 // Reads the files from the start in buffers of 256 KiB and holds no more of them: memory stays
 // bounded (a few MiB and what the plan holds). Both outputs are written but never committed: the

@@ -62,7 +62,9 @@ class LiftFixture : public ScratchDirTest {
   // The message of the Error the lift throws; the outputs must then stay unwritten.
   std::string lift_error(const EditPlan& plan, const std::string& annotation,
                          const std::string& added = "") {
-    const AnnotationLift lift = request(plan, annotation, added);
+    return lift_error(request(plan, annotation, added));
+  }
+  std::string lift_error(const AnnotationLift& lift) {
     const std::string message = error_of([&] {
       ReplacingFile lifted = ReplacingFile::create(path("lifted.out"));
       ReplacingFile unmapped = ReplacingFile::create(path("lifted.out.unmapped"));

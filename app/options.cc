@@ -16,7 +16,8 @@ constexpr std::string_view kDescription =
     "replace and insert a new subsequence at a specific position in a single-fasta file";
 
 // Where an option's value goes; help and version take no value, nor does a switch (a bool).
-using Field = std::variant<std::monostate, std::string Args::*, std::int64_t Args::*, bool Args::*>;
+using Field = std::variant<std::monostate, std::string Args::*, std::int64_t Args::*, bool Args::*,
+                           PartialFeatures Args::*>;
 
 struct Option {
   std::string_view key;  // in capitals, the placeholder of the value
@@ -30,7 +31,7 @@ struct Option {
 // The one table behind parsing, the usage line and the help text, in their order. Forms added
 // later begin with no leading part that an earlier form accepts, so that no command line changes
 // its meaning.
-constexpr std::array<Option, 13> kOptions{{
+constexpr std::array<Option, 14> kOptions{{
     {"input", "-in", "--input", &Args::input, "input single-fasta file"},
     {"insert", "-is", "--insert", &Args::insert,
      "input single-fasta file with the sequence to insert"},
@@ -62,6 +63,11 @@ constexpr std::array<Option, 13> kOptions{{
     {"batch", "-bat", "--batch", &Args::batch,
      "tab-separated table of edits applied in one run, one a line: record, start, end, insert "
      "record or '.', and optionally strand and name; replaces -start, -end, -rec and -rc",
+     false},
+    {"partial", "-part", "--partial", &Args::partial,
+     "split or drop: what becomes of a transcript whose exons or other parts an edit removes, "
+     "trims or cuts; split (default) lifts each of its lines on its own, drop moves all of them, "
+     "and its gene where no transcript of it is left, to LIFTED-ANNOTATION.unmapped",
      false},
 }};
 
@@ -214,11 +220,20 @@ std::int64_t parse_integer(const Option& option, std::string_view text) {
   return value;
 }
 
+PartialFeatures parse_partial(const Option& option, std::string_view text) {
+  if (text == "split") return PartialFeatures::kSplit;
+  if (text == "drop") return PartialFeatures::kDrop;
+  throw UsageError("argument " + label(option) + ": invalid choice: " + quoted(text) +
+                   " (choose from 'split', 'drop')");
+}
+
 void store(const Option& option, std::string_view value, Args& args) {
   if (const auto* path = std::get_if<std::string Args::*>(&option.field)) {
     args.*(*path) = value;
   } else if (const auto* position = std::get_if<std::int64_t Args::*>(&option.field)) {
     args.*(*position) = parse_integer(option, value);
+  } else if (const auto* rule = std::get_if<PartialFeatures Args::*>(&option.field)) {
+    args.*(*rule) = parse_partial(option, value);
   }
 }
 

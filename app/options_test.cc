@@ -329,12 +329,45 @@ TEST(ParseCommandLine, RefusesOptionalOutputsThatDoNotGoTogether) {
   }
 }
 
+TEST(ParseCommandLine, TakesSplitOrDropForCutTranscriptsAndNothingElse) {
+  const Arguments five = {"-in", "a", "-is", "b", "-start", "1", "-end", "2", "-out", "c"};
+  const struct {
+    Arguments extra;
+    PartialFeatures partial;
+  } accepted[] = {
+      {{}, PartialFeatures::kSplit},
+      {{"-part", "drop"}, PartialFeatures::kDrop},
+      {{"--partial=drop", "-part", "split"}, PartialFeatures::kSplit},
+      {{"--par", "drop"}, PartialFeatures::kDrop},
+      {{"-p", "drop"}, PartialFeatures::kDrop},
+  };
+  for (const auto& c : accepted) {
+    Arguments arguments = five;
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    SCOPED_TRACE(joined(arguments));
+    EXPECT_EQ(parse_command_line(arguments).args.partial, c.partial);
+  }
+  for (const Arguments& extra : std::vector<Arguments>{{"-part", "Drop"}, {"--partial="}}) {
+    Arguments arguments = five;
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    SCOPED_TRACE(joined(arguments));
+    try {
+      parse_command_line(arguments);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      const std::string value = extra[0] == "-part" ? "Drop" : "";
+      EXPECT_EQ(std::string(error.what()), "argument -part/--partial: invalid choice: '" + value +
+                                               "' (choose from 'split', 'drop')");
+    }
+  }
+}
+
 TEST(UsageLine, ListsEveryOptionInTableOrder) {
   EXPECT_EQ(
       usage_line(),
       "usage: fasplice [-h] -in INPUT -is INSERT -start START -end END -out OUTPUT [-thr THREADS] "
       "[-chain CHAIN] [-ann ANNOTATION] [-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] "
-      "[-rec RECORD] [-rc] [-bat BATCH]");
+      "[-rec RECORD] [-rc] [-bat BATCH] [-part PARTIAL]");
 }
 
 TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
@@ -342,7 +375,7 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       help_text(),
       "usage: fasplice [-h] -in INPUT -is INSERT -start START -end END -out OUTPUT [-thr THREADS] "
       "[-chain CHAIN] [-ann ANNOTATION] [-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] "
-      "[-rec RECORD] [-rc] [-bat BATCH]\n"
+      "[-rec RECORD] [-rc] [-bat BATCH] [-part PARTIAL]\n"
       "\n"
       "replace and insert a new subsequence at a specific position in a single-fasta file\n"
       "\n"
@@ -383,7 +416,12 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       "  -bat BATCH, --batch BATCH\n"
       "      tab-separated table of edits applied in one run, one a line: record, start, end, "
       "insert record or '.', and optionally strand and name; replaces -start, -end, -rec and "
-      "-rc\n");
+      "-rc\n"
+      "  -part PARTIAL, --partial PARTIAL\n"
+      "      split or drop: what becomes of a transcript whose exons or other parts an edit "
+      "removes, trims or cuts; split (default) lifts each of its lines on its own, drop moves all "
+      "of them, and its gene where no transcript of it is left, to "
+      "LIFTED-ANNOTATION.unmapped\n");
 }
 
 TEST(VersionText, NamesTheProgramAndTheVersionOfTheCMakeProject) {

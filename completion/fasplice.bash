@@ -25,12 +25,16 @@ _fasplice() {
       -re | -rec | --rec*)
       return # a position or a record name: nothing to offer
       ;;
+    -p | -pa | -par | -part | --p | --pa*)
+      mapfile -t COMPREPLY < <(compgen -W 'split drop' -- "$current")
+      return
+      ;;
   esac
 
   if [[ -z $after_equals && ($current == -* || -z $current) ]]; then
     mapfile -t COMPREPLY < <(compgen -W '-in --input -is --insert -start --start -end --end
       -out --output -thr --threads -chain --chain -ann --annotation -lift --lifted-annotation
-      -add --add-annotation -rec --record -rc --reverse-complement -bat --batch -h --help
+      -add --add-annotation -rec --record -rc --reverse-complement -bat --batch -part --partial -h --help
       -version --version' -- "$current")
   fi
 }

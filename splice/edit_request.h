@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "annotate/partial_features.h"
+
 namespace fasplice {
 
 // What one run is asked to do: the files, the edit or the table of edits, and the optional
@@ -18,6 +20,8 @@ struct EditRequest {
   std::string annotation;
   std::string lifted_annotation;  // its `.unmapped` file beside it
   std::string add_annotation;
+  // What becomes of the transcripts that the edits cut, in the lifted annotation.
+  PartialFeatures partial = PartialFeatures::kSplit;
   // Whole-genome edits: the record to edit instead of the first (every other record is then
   // written unchanged), the insert on the minus strand, or a table of edits in place of the
   // positions.

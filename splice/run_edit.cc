@@ -79,7 +79,8 @@ void write_side_outputs(const EditRequest& request, const EditPlan& plan,
   }
   if (!request.lifted_annotation.empty()) {
     annotations.open(request);
-    const AnnotationLift lift{plan, annotations.annotation.get(), annotations.added.get()};
+    const AnnotationLift lift{plan, annotations.annotation.get(), annotations.added.get(),
+                              request.partial};
     ReplacingFile lifted = ReplacingFile::create(request.lifted_annotation);
     ReplacingFile unmapped = ReplacingFile::create(request.lifted_annotation + ".unmapped");
     lift_annotation(lift, lifted, unmapped);

@@ -32,7 +32,7 @@ std::vector<std::string> edit(const std::string& input, const std::string& inser
 const char kUsageLine[] =
     "usage: fasplice [-h] -in INPUT -is INSERT -start START -end END -out OUTPUT [-thr THREADS] "
     "[-chain CHAIN] [-ann ANNOTATION] [-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] "
-    "[-rec RECORD] [-rc] [-bat BATCH]";
+    "[-rec RECORD] [-rc] [-bat BATCH] [-part PARTIAL]";
 
 TEST(CommandLine, RejectsBadUsageWithStatusTwoAndTouchesNoFile) {
   const struct {
@@ -48,6 +48,9 @@ TEST(CommandLine, RejectsBadUsageWithStatusTwoAndTouchesNoFile) {
        "fasplice: error: argument -start/--start: a shortened single-dash form takes its value "
        "from the next argument, not after '=': '-st=5'\n"},
       {{"-i", "a.fa"}, "fasplice: error: ambiguous option: -i could match -in, -is\n"},
+      {{"-in", "a.fa", "-is", "b.fa", "-bat", "t.tsv", "-out", "out.fa", "--partial", "keep"},
+       "fasplice: error: argument -part/--partial: invalid choice: 'keep' (choose from 'split', "
+       "'drop')\n"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
