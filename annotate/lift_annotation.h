@@ -29,6 +29,8 @@ struct LiftSummary {
   std::uint64_t unmapped = 0;
   // Feature lines of the added annotation.
   std::uint64_t added = 0;
+  // Genes generated over inserts without features of their own.
+  std::uint64_t generated = 0;
 };
 
 // Lifts the annotation through the plan's edits and writes it, in the same format and line
