@@ -47,6 +47,13 @@ TEST(ParseCommandLine, TakesTheWholeGenomeOptions) {
   EXPECT_EQ(table.batch, "edits.tsv");
   EXPECT_FALSE(table.reverse_complement);
   EXPECT_TRUE(table.record.empty());
+  for (const char* form : {"-gene", "--gene", "-g", "--ge"}) {
+    const Args gene =
+        parse_command_line({"-in", "a", "-is", "b", "-start", "1", "-end", "2", "-out", "c", "-ann",
+                            "x.gtf", "-lift", "y.gtf", form, "GFP"})
+            .args;
+    EXPECT_EQ(gene.gene, "GFP") << form;
+  }
 }
 
 TEST(ParseCommandLine, AcceptsEveryWayOfGivingTheOptions) {
@@ -158,6 +165,10 @@ TEST(ParseCommandLine, RejectsBadCommandLinesWithAOneLineMessage) {
        "argument -rc/--reverse-complement: not allowed with argument -bat/--batch"},
       {{"-bat", "t", "-in", "a", "-is", "b", "-out", "c", "--rec", "chr1"},
        "argument -rec/--record: not allowed with argument -bat/--batch"},
+      {{"-bat", "t", "-in", "a", "-is", "b", "-out", "c", "--gene=GFP"},
+       "argument -gene/--gene: not allowed with argument -bat/--batch"},
+      {with_rest({"-in", "a", "-start", "1", "-gene", "GFP"}),
+       "argument -gene/--gene needs -lift/--lifted-annotation"},
       {{"-bat", "t", "-in", "a", "-out", "c"},
        "the following arguments are required: -is/--insert"},
       {{"-rc=yes"}, "argument -rc/--reverse-complement: takes no value: '-rc=yes'"},
@@ -334,7 +345,7 @@ TEST(UsageLine, ListsEveryOptionInTableOrder) {
       usage_line(),
       "usage: fasplice [-h] -in INPUT -is INSERT -start START -end END -out OUTPUT [-thr THREADS] "
       "[-chain CHAIN] [-ann ANNOTATION] [-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] "
-      "[-rec RECORD] [-rc] [-bat BATCH]");
+      "[-rec RECORD] [-rc] [-bat BATCH] [-gene GENE]");
 }
 
 TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
@@ -342,7 +353,7 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       help_text(),
       "usage: fasplice [-h] -in INPUT -is INSERT -start START -end END -out OUTPUT [-thr THREADS] "
       "[-chain CHAIN] [-ann ANNOTATION] [-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] "
-      "[-rec RECORD] [-rc] [-bat BATCH]\n"
+      "[-rec RECORD] [-rc] [-bat BATCH] [-gene GENE]\n"
       "\n"
       "replace and insert a new subsequence at a specific position in a single-fasta file\n"
       "\n"
@@ -383,7 +394,10 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       "  -bat BATCH, --batch BATCH\n"
       "      tab-separated table of edits applied in one run, one a line: record, start, end, "
       "insert record or '.', and optionally strand and name; replaces -start, -end, -rec and "
-      "-rc\n");
+      "-rc\n"
+      "  -gene GENE, --gene GENE\n"
+      "      name of a gene, transcript and exon written into the lifted annotation over an "
+      "insert without features in -add (a table of edits names them in its name column)\n");
 }
 
 TEST(VersionText, NamesTheProgramAndTheVersionOfTheCMakeProject) {
