@@ -1,10 +1,11 @@
 // Lifts an annotation through one edit, for bench/annotation_benchmark.sh, until the program has
 // options of its own for it:
-//   lift_annotation_bench [--kept] ANNOTATION OUTPUT RECORD OLD_LENGTH START END INSERT_LENGTH
-//                         [NAMES...]
+//   lift_annotation_bench [--kept] [--gene NAME] ANNOTATION OUTPUT RECORD OLD_LENGTH START END
+//                         INSERT_LENGTH [NAMES...]
 // writes OUTPUT and OUTPUT.unmapped; NAMES are the other FASTA records. Without --kept the splice
 // is written under every header (their features are unmapped); with it they stay as they are
-// (their features are copied).
+// (their features are copied). With --gene, a gene NAME is generated over the insert (and NAME
+// searched for in the whole annotation).
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -22,9 +23,16 @@ int main(int argc, char** argv) {
     --argc;
     ++argv;
   }
+  std::string gene;
+  if (argc > 2 && std::strcmp(argv[1], "--gene") == 0) {
+    gene = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 8) {
     std::fprintf(stderr,
-                 "usage: %s [--kept] ANNOTATION OUTPUT RECORD OLD_LENGTH START END INSERT_LENGTH "
+                 "usage: %s [--kept] [--gene NAME] ANNOTATION OUTPUT RECORD OLD_LENGTH START END "
+                 "INSERT_LENGTH "
                  "[NAMES...]\n",
                  argv[0]);
     return 2;
@@ -38,6 +46,10 @@ int main(int argc, char** argv) {
     edit.cut_start = std::stoull(argv[5]);
     edit.cut_end = std::stoull(argv[6]);
     edit.insert_length = std::stoull(argv[7]);
+    if (!gene.empty()) {
+      edit.insert_record = 0;
+      edit.label = gene;
+    }
     plan.edited.push_back({0, argv[3], plan.input_records[0].length, {edit}});
     const std::unique_ptr<fasplice::ByteSource> annotation = fasplice::open_byte_source(argv[1]);
     const fasplice::AnnotationLift lift{plan, annotation.get()};
