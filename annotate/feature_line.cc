@@ -180,7 +180,8 @@ std::string_view attribute_value(std::string_view attributes, std::string_view k
     std::string_view pair = attributes.substr(from, next - from);
     from = next + 1;
     pair.remove_prefix(std::min(pair.find_first_not_of(' '), pair.size()));
-    if (!pair.starts_with(key) || pair.size() == key.size()) continue;
+    // The first byte first: most pairs differ there, and it spares a call of memcmp.
+    if (pair.size() <= key.size() || pair[0] != key[0] || !pair.starts_with(key)) continue;
     std::string_view value = pair.substr(key.size() + 1);
     if (pair[key.size()] != (gtf ? ' ' : '=')) continue;
     if (!gtf) return value;

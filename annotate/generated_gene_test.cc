@@ -199,9 +199,11 @@ TEST_F(GeneratedGeneTest, RefusesNamesAndIdsThatTwoLociWouldShare) {
     SCOPED_TRACE(test.what);
     const std::string message = lift_error(plan_with(test.edits), test.annotation, test.added);
     EXPECT_NE(message.find(test.error), std::string::npos) << message;
-    EXPECT_TRUE(message.starts_with("'" + path("annotation.in") + "' line ") ||
-                message.starts_with("'" + path("added.in") + "' line "))
-        << message;
+    // Named by the file and line.
+    const std::size_t quote = message.find("' line ");
+    ASSERT_NE(quote, std::string::npos) << message;
+    const std::string file = message.substr(1, quote - 1);
+    EXPECT_TRUE(file == path("annotation.in") || file == path("added.in")) << message;
   }
 }
 

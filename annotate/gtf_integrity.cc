@@ -7,7 +7,10 @@ namespace fasplice {
 namespace {
 
 std::string locus_text(std::string_view record, char strand) {
-  return "record '" + std::string(record) + "', strand " + std::string(1, strand);
+  std::string text = "record '";
+  text.append(record).append("', strand ");
+  text.push_back(strand);
+  return text;
 }
 
 }  // namespace
@@ -21,43 +24,54 @@ void GtfIntegrity::check(const Line& line) {
                          (gene.empty() ? "gene_id" : "transcript_id") +
                          ": index builders need both on every exon");
   }
-  if (!gene.empty()) check_id(genes_, "gene_id", gene, line);
-  if (!transcript.empty()) check_id(transcripts_, "transcript_id", transcript, line);
-}
-
-void GtfIntegrity::check_id(Loci& loci, std::string_view key, std::string_view id,
-                            const Line& line) {
-  const bool same_id = loci.last != nullptr &&
-                       loci.last_id.size() == id.size() + line.id_suffix.size() &&
-                       loci.last_id.starts_with(id) && loci.last_id.ends_with(line.id_suffix);
-  const Locus* locus = loci.last;
-  if (!same_id) {
-    loci.last_id.assign(id).append(line.id_suffix);
-    locus = &loci.by_id
-                 .try_emplace(loci.last_id, Locus{std::string(line.record), line.strand,
-                                                  line.source, line.path, line.number})
-                 .first->second;
-    loci.last = locus;
-  }
-  if (locus->record == line.record && locus->strand == line.strand &&
-      locus->source == line.source) {
+  if (line.source == 0) {
+    if (!gene.empty()) check_run(gene_run_, "gene_id", gene, line);
+    if (!transcript.empty()) check_run(transcript_run_, "transcript_id", transcript, line);
     return;
   }
-  const std::string where = locus->record != line.record || locus->strand != line.strand
+  if (!gene.empty()) check_written(written_genes_, "gene_id", gene, line);
+  if (!transcript.empty()) check_written(written_transcripts_, "transcript_id", transcript, line);
+}
+
+void GtfIntegrity::check_run(Run& run, std::string_view key, std::string_view id,
+                             const Line& line) {
+  if (id == run.id) {
+    if (run.locus.record == line.record && run.locus.strand == line.strand) return;
+    refuse(key, run.id, run.locus, line);
+  }
+  run.id.assign(id);
+  run.locus.record.assign(line.record);
+  run.locus.strand = line.strand;
+  run.locus.path = line.path;
+  run.locus.number = line.number;
+}
+
+void GtfIntegrity::check_written(std::unordered_map<std::string, Locus>& loci, std::string_view key,
+                                 std::string_view id, const Line& line) {
+  std::string written(id);
+  written.append(line.id_suffix);
+  const auto [found, added] = loci.try_emplace(
+      written, Locus{std::string(line.record), line.strand, line.source, line.path, line.number});
+  const Locus& locus = found->second;
+  if (added ||
+      (locus.record == line.record && locus.strand == line.strand && locus.source == line.source)) {
+    return;
+  }
+  refuse(key, written, locus, line);
+}
+
+void GtfIntegrity::refuse(std::string_view key, const std::string& id, const Locus& other,
+                          const Line& line) {
+  const std::string where = other.record != line.record || other.strand != line.strand
                                 ? locus_text(line.record, line.strand) + " against " +
-                                      locus_text(locus->record, locus->strand)
-                            : locus->source == 0 || line.source == 0
-                                ? "one in the annotation, one written by the lift"
+                                      locus_text(other.record, other.strand)
                                 : "two copies written by the lift";
-  const std::string before = locus->number > 0
-                                 ? "'" + *locus->path + "' line " + std::to_string(locus->number)
-                                 : *locus->path;
-  const std::string here = line.number > 0 ? "" : *line.path + ": ";
-  const std::string what = here + std::string(key) + " '" + loci.last_id + "' names two loci (" +
-                           where + "; the other at " + before + "): every " + std::string(key) +
-                           " must name one";
-  if (line.number == 0) throw Error(what);
-  throw_line_error(*line.path, line.number, what);
+  const std::string before =
+      other.number > 0 ? "'" + *other.path + "' line " + std::to_string(other.number) : *other.path;
+  std::string what = std::string(key) + " '" + id + "' names two loci (" + where +
+                     "; the other at " + before + "): every " + std::string(key) + " must name one";
+  if (line.number > 0) throw_line_error(*line.path, line.number, what);
+  throw Error(*line.path + ": " + what);
 }
 
 }  // namespace fasplice

@@ -327,7 +327,10 @@ class AnnotationLifter {
   }
 
   static std::string copy_suffix(std::size_t copy) {
-    return copy > 1 ? "_" + std::to_string(copy) : std::string();
+    std::string suffix;
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "_" + std::to_string(...).
+    if (copy > 1) suffix.append("_").append(std::to_string(copy));
+    return suffix;
   }
 
   // The inserts that hold features (by name; "" stands for the one insert of a single edit), and
