@@ -146,8 +146,12 @@ class AnnotationLifter {
       if (line.tabs.count == 0) {
         throw_line_error(path, line.number, "expected tab-separated columns, found no tab");
       }
-      if (!reserved_.empty()) reserved_.check(lines, line);
       const RecordRole role = role_of(line.text.substr(0, line.tabs.at[0]));
+      // Only the lines that stay in the lifted file can share a name with what the lift writes.
+      if (!reserved_.empty() &&
+          (role.kind == RecordRole::kEdited || role.kind == RecordRole::kUnedited)) {
+        reserved_.check(lines, line);
+      }
       switch (role.kind) {
         case RecordRole::kUnedited:
           ++features_on_fasta_records_;
