@@ -38,6 +38,13 @@ class GeneOptionTest : public ScratchDirTest {
     scratch_.write("insert.fa", ">gfp\nATGGTGAGCAAG\n>tag\nGGGCCC\n");
   }
   std::string folder() const { return path(""); }
+
+  // The transcripts that gffread extracts from new.fa with `annotation`.
+  std::string gffread_transcripts(const std::string& annotation) const {
+    EXPECT_EQ(shell(folder(), "gffread -w tx.fa -g new.fa " + annotation + " 2>gffread.err"), 0)
+        << scratch_.read(path("gffread.err"));
+    return scratch_.read(path("tx.fa"));
+  }
 };
 
 TEST_F(GeneOptionTest, GtfGeneOnTheMinusStrandGivesTheInsertBackThroughGffread) {
@@ -60,9 +67,7 @@ TEST_F(GeneOptionTest, GtfGeneOnTheMinusStrandGivesTheInsertBackThroughGffread) 
   // Before the first line that starts after the cut.
   EXPECT_LT(lifted.find("gene_id \"GFP\""), lifted.find("gene_id \"b\""));
   if (!have("gffread")) GTEST_SKIP() << "gffread is not installed";
-  ASSERT_EQ(shell(folder(), "gffread -w tx.fa -g new.fa new.gtf 2>gffread.err"), 0)
-      << scratch_.read(path("gffread.err"));
-  const std::string transcripts = scratch_.read(path("tx.fa"));
+  const std::string transcripts = gffread_transcripts("new.gtf");
   EXPECT_NE(transcripts.find(">GFP.t1"), std::string::npos) << transcripts;
   EXPECT_NE(transcripts.find("ATGGTGAGCAAG"), std::string::npos) << transcripts;
 }
@@ -98,9 +103,7 @@ TEST_F(GeneOptionTest, TableNamesGiveGff3GenesThatGtValidates) {
         << scratch_.read(path("gt.out"));
   }
   if (!have("gffread")) GTEST_SKIP() << "gffread is not installed";
-  ASSERT_EQ(shell(folder(), "gffread -w tx.fa -g new.fa new.gff3 2>gffread.err"), 0)
-      << scratch_.read(path("gffread.err"));
-  const std::string transcripts = scratch_.read(path("tx.fa"));
+  const std::string transcripts = gffread_transcripts("new.gff3");
   EXPECT_NE(transcripts.find(">GFP.t1"), std::string::npos) << transcripts;
   EXPECT_NE(transcripts.find(">GFP_2.t1"), std::string::npos) << transcripts;
   // Both copies, the second on the minus strand, read back as the insert.
