@@ -47,6 +47,8 @@ TEST_F(GeneratedGeneTest, WrittenInTheAnnotationsFormatAndNamingBeforeTheFirstLa
     std::string after;   // a line of chr1 after it, as given and as lifted
     std::string after_lifted;
     std::string gene;  // what the lift writes for the insert
+    // A line of a record left alone whose name only begins with the gene's: no collision.
+    std::string near_name;
   };
   const std::string ensembl = "gene_id \"a\"; gene_biotype \"lncRNA\";";
   const std::string gencode = "gene_id \"a\"; gene_type \"lncRNA\";";
@@ -63,7 +65,8 @@ TEST_F(GeneratedGeneTest, WrittenInTheAnnotationsFormatAndNamingBeforeTheFirstLa
            "chr1\tfasplice\texon\t21\t25\t.\t+\t.\tgene_id \"GFP\"; transcript_id \"GFP.t1\"; "
            "gene_name \"GFP\"; gene_biotype \"protein_coding\"; transcript_name \"GFP.t1\"; "
            "transcript_biotype \"protein_coding\"; exon_number \"1\"; " +
-           inserted},
+           inserted,
+       gtf("chr2", "gene", 1, 5, "gene_id \"GFPX\"; gene_name \"GFP-like\";")},
       {"GTF naming gene_type, minus strand", true, gtf("chr1", "gene", 1, 10, gencode),
        gtf("chr1", "gene", 40, 50, gencode), gtf("chr1", "gene", 35, 45, gencode),
        "chr1\tfasplice\tgene\t21\t25\t.\t-\t.\tgene_id \"GFP\"; gene_name \"GFP\"; gene_type "
@@ -76,7 +79,8 @@ TEST_F(GeneratedGeneTest, WrittenInTheAnnotationsFormatAndNamingBeforeTheFirstLa
            "chr1\tfasplice\texon\t21\t25\t.\t-\t.\tgene_id \"GFP\"; transcript_id \"GFP.t1\"; "
            "gene_name \"GFP\"; gene_type \"protein_coding\"; transcript_name \"GFP.t1\"; "
            "transcript_type \"protein_coding\"; exon_number \"1\"; " +
-           inserted},
+           inserted,
+       gtf("chr2", "gene", 1, 5, "gene_id \"GFPX\"; gene_type \"lncRNA\";")},
       {"GFF3", false, "##gff-version 3\nchr1\tsrc\tgene\t1\t10\t.\t+\t.\tID=a\n",
        "chr1\tsrc\tgene\t40\t50\t.\t+\t.\tID=b\n", "chr1\tsrc\tgene\t35\t45\t.\t+\t.\tID=b\n",
        "chr1\tfasplice\tgene\t21\t25\t.\t+\t.\tID=GFP;Name=GFP;biotype=protein_coding;lift_"
@@ -84,15 +88,16 @@ TEST_F(GeneratedGeneTest, WrittenInTheAnnotationsFormatAndNamingBeforeTheFirstLa
        "chr1\tfasplice\tmRNA\t21\t25\t.\t+\t.\tID=GFP.t1;Parent=GFP;Name=GFP.t1;biotype=protein_"
        "coding;lift_change=inserted\n"
        "chr1\tfasplice\texon\t21\t25\t.\t+\t.\tID=GFP.t1.exon1;Parent=GFP.t1;lift_change="
-       "inserted\n"},
+       "inserted\n",
+       "chr2\tsrc\tgene\t1\t5\t.\t+\t.\tID=GFPX;Name=GFP2\n"},
       {"BED, minus strand", true, "chr1\t0\t10\ta\n", "chr1\t39\t50\tb\n", "chr1\t34\t45\tb\n",
-       "chr1\t20\t25\tGFP\t0\t-\n"},
+       "chr1\t20\t25\tGFP\t0\t-\n", "chr2\t0\t5\tGFPX\n"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
     const EditPlan plan = plan_with({named_edit(20, 30, 5, "GFP", test.minus)});
-    const Lifted result = lift_text(plan, test.before + test.after + "chr2\t0\t5\tGFPX\n");
-    EXPECT_EQ(result.lifted, test.before + test.gene + test.after_lifted + "chr2\t0\t5\tGFPX\n");
+    const Lifted result = lift_text(plan, test.before + test.after + test.near_name);
+    EXPECT_EQ(result.lifted, test.before + test.gene + test.after_lifted + test.near_name);
     EXPECT_EQ(result.summary.generated, 1u);
   }
 }

@@ -347,7 +347,8 @@ class AnnotationLifter {
       if (!is_feature_line(line.text)) continue;
       const std::string insert(plan_.added_features_by_insert_name ? first_column(line.text) : "");
       inserts_with_features.insert(insert);
-      if (format_ != AnnotationFormat::kGtf) continue;
+      // The IDs of lines that parse as features: nine columns.
+      if (format_ != AnnotationFormat::kGtf || std::ranges::count(line.text, '\t') != 8) continue;
       const std::string_view attributes = line.text.substr(line.text.rfind('\t') + 1);
       for (std::string_view key : {"gene_id", "transcript_id"}) {
         const std::string_view id = attribute_value(attributes, key, true);

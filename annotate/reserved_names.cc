@@ -12,10 +12,11 @@ namespace fasplice {
 void ReservedNames::reserve(std::string_view stem, const std::string& value,
                             const std::string& owner) {
   owners_.try_emplace(value, owner);
-  const char lead = format_ == AnnotationFormat::kGtf    ? '"'
-                    : format_ == AnnotationFormat::kGff3 ? '='
-                                                         : '\t';
-  std::string needle = lead + std::string(stem);
+  // GTF values may stand without quotes: only GFF3's '=' and BED's tab always lead them.
+  std::string needle;
+  if (format_ != AnnotationFormat::kGtf)
+    needle.push_back(format_ == AnnotationFormat::kGff3 ? '=' : '\t');
+  needle.append(stem);
   if (std::ranges::find(stems_, needle, &Stem::needle) == stems_.end()) {
     stems_.push_back({std::move(needle)});
   }
@@ -55,7 +56,7 @@ void ReservedNames::verify(const std::string& path, const TextLine& line) const 
     return;
   }
   static constexpr std::string_view kGtfKeys[] = {"gene_id", "transcript_id", "gene_name",
-                                                   "transcript_name"};
+                                                  "transcript_name"};
   static constexpr std::string_view kGff3Keys[] = {"ID", "Name"};
   const GffLine gff = parse_gff_line(line.text, line.tabs, path, line.number);
   const bool gtf = format_ == AnnotationFormat::kGtf;

@@ -14,7 +14,7 @@ namespace fasplice {
 // IDs and names that the lift writes for features of its own (generated genes, copies of added
 // features) and that no feature of the annotation may hold already, since two loci would then
 // share them. The annotation is searched block by block in the bytes its LineReader holds, for
-// the quoted (GTF), '='-led (GFF3) or tab-led (BED) stem of each name; only a line where a stem
+// the stem of each name (GFF3: after '=', BED: after a tab); only a line where a stem
 // occurs is parsed: GTF gene_id, transcript_id, gene_name and transcript_name, GFF3 ID and Name,
 // BED's name column.
 class ReservedNames {
