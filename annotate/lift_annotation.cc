@@ -1,16 +1,21 @@
 #include "annotate/lift_annotation.h"
 
 #include <algorithm>
+#include <deque>
 #include <numeric>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "annotate/bed_lift.h"
 #include "annotate/feature_line.h"
+#include "annotate/generated_gene.h"
 #include "annotate/gff_lift.h"
+#include "annotate/gtf_integrity.h"
 #include "annotate/line_reader.h"
 #include "annotate/partial_drop.h"
+#include "annotate/reserved_names.h"
 #include "fasta/io/error.h"
 #include "fasta/io/output_buffer.h"
 #include "splice/model/coordinate_map.h"
@@ -27,6 +32,8 @@ constexpr std::string_view kOtherRecord = "#Record replaced in new by the splice
 constexpr std::string_view kNotInFasta = "#Record not in the FASTA input\n";
 // Record names listed when the annotation names none of the records it should.
 constexpr std::size_t kNamesListed = 5;
+// Feature lines read for the attribute names of the biotype before the default is taken.
+constexpr int kLinesForBiotypeNaming = 1000;
 // Line number of a placement that goes after every line.
 constexpr std::uint64_t kAtTheEnd = static_cast<std::uint64_t>(-1);
 
@@ -58,12 +65,18 @@ struct RecordRole {
   std::size_t edited = 0;  // index into plan.edited, for kEdited
 };
 
-// One copy of the added features: with edit `edit` of plan.edited[edited], before line `line`.
+// One copy of the added features, or the gene generated for an insert without any: with edit
+// `edit` of plan.edited[edited], before line `line`.
 struct Placement {
   std::size_t edited = 0;
   std::size_t edit = 0;
   std::uint64_t line = kAtTheEnd;
+  bool generated = false;
 };
+
+// The gene_id and transcript_id values of the added GTF features, by insert name ("" for the one
+// insert of a single edit).
+using AddedIds = std::unordered_map<std::string, std::unordered_set<std::string>>;
 
 class AnnotationLifter {
  public:
@@ -76,7 +89,8 @@ class AnnotationLifter {
         drop_(format),
         dropping_(lift.partial == PartialFeatures::kDrop),
         lifted_(lifted, nullptr, kOutputBufferBytes),
-        unmapped_(unmapped, nullptr, kOutputBufferBytes) {
+        unmapped_(unmapped, nullptr, kOutputBufferBytes),
+        reserved_(format) {
     summary_.format = format;
     maps_.reserve(plan_.edited.size());
     for (const EditedRecord& record : plan_.edited) maps_.emplace_back(record);
@@ -90,7 +104,7 @@ class AnnotationLifter {
   }
 
   LiftSummary run() {
-    if (lift_.added_annotation != nullptr) plan_placements();
+    plan_placements();
     if (lift_.annotation == nullptr) {
       if (format_ == AnnotationFormat::kGff3) lifted_.append("##gff-version 3\n");
     } else {
@@ -138,6 +152,11 @@ class AnnotationLifter {
         throw_line_error(path, line.number, "expected tab-separated columns, found no tab");
       }
       const RecordRole role = role_of(line.text.substr(0, line.tabs.at[0]));
+      // Only the lines that stay in the lifted file can share a name with what the lift writes.
+      if (!reserved_.empty() &&
+          (role.kind == RecordRole::kEdited || role.kind == RecordRole::kUnedited)) {
+        reserved_.check(lines, line);
+      }
       switch (role.kind) {
         case RecordRole::kUnedited:
           ++features_on_fasta_records_;
@@ -163,6 +182,10 @@ class AnnotationLifter {
       } else {
         const GffLine gff = parse_gff_line(line.text, line.tabs, path, line.number);
         check_within_record(gff.end, map, line.number);
+        if (format_ == AnnotationFormat::kGtf) {
+          integrity_.check(
+              {gff.type, gff.attributes, gff.seqid, gff.strand, 0, {}, &path, line.number});
+        }
         if (dropping_ && dropped(drop_.cut_of(map, gff), line)) continue;
         count(gff_.lift(map, gff, line.text, line.ending, lifted_), line);
       }
@@ -306,27 +329,110 @@ class AnnotationLifter {
     lifted_.append(line.ending);
   }
 
-  // One placement per edit that puts in an insert with features, in the plan's order.
+  // One placement per edit that puts in an insert with features, or, for an insert without any,
+  // one per edit that names a gene; in the plan's order. Reserves the IDs they write.
   void plan_placements() {
     std::unordered_set<std::string> inserts_with_features;
-    if (plan_.added_features_by_insert_name) {
-      LineReader lines(*lift_.added_annotation);
-      TextLine line;
-      while (lines.next(line) && !starts_sequences(format_, line.text)) {
-        if (is_feature_line(line.text)) inserts_with_features.emplace(first_column(line.text));
-      }
-    }
+    AddedIds added_ids;
+    if (lift_.added_annotation != nullptr) read_added_features(inserts_with_features, added_ids);
+    std::unordered_map<std::string, std::size_t> copies;  // by insert name, then by gene name
+    std::unordered_map<std::string, std::size_t> gene_copies;
     for (std::size_t edited = 0; edited < plan_.edited.size(); ++edited) {
       const std::vector<RecordEdit>& edits = plan_.edited[edited].edits;
       for (std::size_t edit = 0; edit < edits.size(); ++edit) {
-        if (plan_.added_features_by_insert_name &&
-            (!edits[edit].has_insert() ||
-             !inserts_with_features.contains(edits[edit].insert_name))) {
-          continue;
+        const RecordEdit& put_in = edits[edit];
+        const std::string insert = plan_.added_features_by_insert_name ? put_in.insert_name : "";
+        const bool has_features = put_in.has_insert() && inserts_with_features.contains(insert);
+        if (!has_features && put_in.has_insert() && put_in.insert_length > 0 &&
+            !put_in.label.empty()) {
+          check_gene_name(put_in);
+          placements_.push_back({edited, edit, kAtTheEnd, true});
+          ++gene_copies[put_in.label];
+        } else if (plan_.added_features_by_insert_name ? has_features
+                                                       : lift_.added_annotation != nullptr) {
+          placements_.push_back({edited, edit, kAtTheEnd, false});
+          ++copies[insert];
         }
-        placements_.push_back({edited, edit, kAtTheEnd});
       }
     }
+    if (lift_.annotation == nullptr) return;
+    for (const auto& [name, count] : gene_copies) {
+      const std::string owner = "the gene generated over an insert, named '" + name + "',";
+      for (std::size_t copy = 1; copy <= count; ++copy) {
+        GeneratedGene gene;
+        gene.name = name;
+        const std::string suffix = copy_suffix(copy);
+        gene.id_suffix = suffix;
+        reserved_.reserve(name, gene.gene_id(), owner);
+        reserved_.reserve(name, gene.transcript_id(), owner);
+      }
+      reserved_.reserve(name, name, owner);
+    }
+    for (const auto& [insert, ids] : added_ids) {
+      const std::string owner = "the added features of insert '" + insert + "' in '" +
+                                lift_.added_annotation->path() + "'";
+      for (const std::string& id : ids) {
+        for (std::size_t copy = 1; copy <= copies[insert]; ++copy) {
+          reserved_.reserve(id, id + copy_suffix(copy), owner);
+        }
+      }
+    }
+  }
+
+  static std::string copy_suffix(std::size_t copy) {
+    std::string suffix;
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "_" + std::to_string(...).
+    if (copy > 1) suffix.append("_").append(std::to_string(copy));
+    return suffix;
+  }
+
+  // The inserts that hold features (by name; "" stands for the one insert of a single edit), and
+  // the GTF IDs of each.
+  void read_added_features(std::unordered_set<std::string>& inserts_with_features,
+                           AddedIds& added_ids) const {
+    LineReader lines(*lift_.added_annotation);
+    TextLine line;
+    while (lines.next(line) && !starts_sequences(format_, line.text)) {
+      if (!is_feature_line(line.text)) continue;
+      const std::string insert(plan_.added_features_by_insert_name ? first_column(line.text) : "");
+      inserts_with_features.insert(insert);
+      // The IDs of lines that parse as features: nine columns.
+      if (format_ != AnnotationFormat::kGtf || std::ranges::count(line.text, '\t') != 8) continue;
+      const std::string_view attributes = line.text.substr(line.text.rfind('\t') + 1);
+      for (std::string_view key : {"gene_id", "transcript_id"}) {
+        const std::string_view id = attribute_value(attributes, key, true);
+        if (!id.empty()) added_ids[insert].emplace(id);
+      }
+    }
+  }
+
+  void check_gene_name(const RecordEdit& edit) const {
+    if (usable_gene_name(edit.label)) return;
+    const std::string whose = edit.table_line > 0
+                                  ? " (the name of the edit on line " +
+                                        std::to_string(edit.table_line) + " of the table of edits)"
+                                  : "";
+    throw Error("the gene name '" + edit.label + "'" + whose +
+                " cannot stand as an ID: it must be printable ASCII without spaces, quotes or "
+                "any of ;=,&%");
+  }
+
+  // GENCODE's gene_type or Ensembl's gene_biotype, as the annotation (else the added one) names
+  // it in its first lines; gene_biotype when neither does.
+  BiotypeNaming biotype_naming() const {
+    ByteSource* source = lift_.annotation != nullptr ? lift_.annotation : lift_.added_annotation;
+    LineReader lines(*source);
+    TextLine line;
+    for (int read = 0; read < kLinesForBiotypeNaming && lines.next(line);) {
+      if (!is_feature_line(line.text)) continue;
+      ++read;
+      if (line.text.find("gene_type") != std::string_view::npos ||
+          line.text.find("transcript_type") != std::string_view::npos) {
+        return BiotypeNaming::kType;
+      }
+      if (line.text.find("biotype") != std::string_view::npos) return BiotypeNaming::kBiotype;
+    }
+    return BiotypeNaming::kBiotype;
   }
 
   // The first pass: the line before which each placement goes. Edits of one record come in
@@ -374,18 +480,20 @@ class AnnotationLifter {
   void write_added(const Placement& placement) {
     const EditedRecord& record = plan_.edited[placement.edited];
     const RecordEdit& edit = record.edits[placement.edit];
-    const std::string_view insert =
-        plan_.added_features_by_insert_name ? std::string_view(edit.insert_name) : "";
-    std::uint64_t& copies = copies_[std::string(insert)];
-    ++copies;
-    std::string suffix;
-    if (copies > 1) suffix.append("_").append(std::to_string(copies));
-    const AddedPlacement where{record.name,
-                               maps_[placement.edited].edits()[placement.edit].new_start,
-                               edit.insert_length, edit.reverse_complement, suffix};
     // A last line without its line feed gets one, whether or not features follow it.
     if (!last_line_ended_) lifted_.append('\n');
     last_line_ended_ = true;
+    ++sources_written_;
+    if (placement.generated) {
+      write_generated(placement);
+      return;
+    }
+    const std::string_view insert =
+        plan_.added_features_by_insert_name ? std::string_view(edit.insert_name) : "";
+    const std::string suffix = copy_suffix(++copies_[std::string(insert)]);
+    const AddedPlacement where{record.name,
+                               maps_[placement.edited].edits()[placement.edit].new_start,
+                               edit.insert_length, edit.reverse_complement, suffix};
     LineReader lines(*lift_.added_annotation);
     const std::string& path = lines.path();
     TextLine line;
@@ -400,10 +508,37 @@ class AnnotationLifter {
       } else {
         const GffLine gff = parse_gff_line(line.text, line.tabs, path, line.number);
         check_within_insert(gff.end, edit, line.number);
+        if (format_ == AnnotationFormat::kGtf) {
+          const char strand = edit.reverse_complement ? opposite_strand(gff.strand) : gff.strand;
+          integrity_.check({gff.type, gff.attributes, record.name, strand, sources_written_, suffix,
+                            &path, line.number});
+        }
         gff_.place_added(gff, where, ending, lifted_);
       }
       ++summary_.added;
     }
+  }
+
+  void write_generated(const Placement& placement) {
+    const EditedRecord& record = plan_.edited[placement.edited];
+    const RecordEdit& edit = record.edits[placement.edit];
+    if (!biotype_naming_) biotype_naming_ = biotype_naming();
+    const std::uint64_t at = maps_[placement.edited].edits()[placement.edit].new_start;
+    const std::string suffix = copy_suffix(++gene_copies_[edit.label]);
+    const GeneratedGene gene{
+        record.name, at,    at + edit.insert_length, edit.reverse_complement ? '-' : '+',
+        edit.label,  suffix};
+    if (format_ == AnnotationFormat::kGtf) {
+      const std::string attributes =
+          "gene_id \"" + gene.gene_id() + "\"; transcript_id \"" + gene.transcript_id() + "\";";
+      const std::string& what =
+          generated_descriptions_.emplace_back("the gene generated over an insert on record '" +
+                                               record.name + "', named '" + edit.label + "'");
+      integrity_.check(
+          {"transcript", attributes, record.name, gene.strand, sources_written_, {}, &what, 0});
+    }
+    write_generated_gene(gene, format_, *biotype_naming_, lifted_);
+    ++summary_.generated;
   }
 
   void check_within_insert(std::uint64_t end, const RecordEdit& edit,
@@ -460,7 +595,13 @@ class AnnotationLifter {
   bool more_names_seen_ = false;
   std::vector<Placement> placements_;
   std::size_t next_placement_ = 0;
-  std::unordered_map<std::string, std::uint64_t> copies_;  // by insert name
+  std::unordered_map<std::string, std::uint64_t> copies_;       // by insert name
+  std::unordered_map<std::string, std::uint64_t> gene_copies_;  // by gene name
+  std::size_t sources_written_ = 0;  // copies of added features and generated genes
+  std::optional<BiotypeNaming> biotype_naming_;
+  std::deque<std::string> generated_descriptions_;
+  ReservedNames reserved_;
+  GtfIntegrity integrity_;
   bool last_line_ended_ = true;
 };
 

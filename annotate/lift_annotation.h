@@ -33,6 +33,8 @@ struct LiftSummary {
   std::uint64_t unmapped = 0;
   // Feature lines of the added annotation.
   std::uint64_t added = 0;
+  // Genes generated over inserts without features of their own.
+  std::uint64_t generated = 0;
 };
 
 // Lifts the annotation through the plan's edits and writes it, in the same format and line
@@ -65,13 +67,21 @@ struct LiftSummary {
 // Finding their places reads the annotation twice. With PartialFeatures::kDrop, finding the cut
 // transcripts of a GFF3 or GTF annotation reads it once or twice more.
 //
+// An edit that puts in an insert without added features and has a name (RecordEdit::label)
+// gets a generated gene there instead (see write_generated_gene), "_2", "_3", ... after the IDs
+// of later copies of one name; its biotype attributes follow the names that the first lines of
+// the annotation use. GTF lines read in full are checked as GtfIntegrity says, and the IDs and
+// names the lift writes must not stand in a line that stays in the lifted file (ReservedNames).
+//
 // Reads the files from the start in buffers of 256 KiB and holds no more of them: memory stays
 // bounded (a few MiB and what the plan holds). Both outputs are written but never committed: the
 // caller commits them once the whole run has succeeded.
 //
 // Throws Error naming the file and line for a malformed line, an end before a start, a feature
 // of an edited record that ends past it, an added feature that ends past its insert, a format
-// that cannot be recognised or an added annotation in another format; and, naming the first
+// that cannot be recognised, an added annotation in another format, a broken GTF rule or a
+// name or ID the lift would write twice; naming the edit, for a gene name that cannot be an ID;
+// and, naming the first
 // record names it holds, for an annotation without any feature on the edited record (with
 // `splice_repeated`) or on any record of the FASTA input.
 LiftSummary lift_annotation(const AnnotationLift& lift, ReplacingFile& lifted,

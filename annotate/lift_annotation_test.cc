@@ -129,8 +129,9 @@ TEST_F(LiftLineTest, GtfOverlapCases) {
       {"CDS - loses its 5' end", kReplace, gtf("CDS", 31, 50, "", '-', "2"),
        gtf("CDS", 31, 40, t, '-', "1") + "\n"},
       {"attributes without the last ';'", kReplace,
-       "chr1\tsrc\texon\t31\t50\t.\t+\t.\tgene_id \"g\"",
-       "chr1\tsrc\texon\t31\t40\t.\t+\t.\tgene_id \"g\"; lift_change \"trimmed\";\n"},
+       "chr1\tsrc\texon\t31\t50\t.\t+\t.\tgene_id \"g\"; transcript_id \"t\"",
+       "chr1\tsrc\texon\t31\t40\t.\t+\t.\tgene_id \"g\"; transcript_id \"t\"; lift_change "
+       "\"trimmed\";\n"},
   };
   for (const LineCase& test : cases) check(test, "");
 }
@@ -277,7 +278,11 @@ TEST_F(LiftFileTest, ReadsEveryKindOfInputAlike) {
     }
   }
   const std::string plain = scratch_.write("big.gtf", annotation);
-  const std::string added = scratch_.write("added.gtf", gtf("CDS", 1, 3) + "\n");
+  // The insert's own IDs: the annotation's would name two loci.
+  std::string added_cds = gtf("CDS", 1, 3) + "\n";
+  added_cds.replace(added_cds.find("\"g\""), 3, "\"ins\"");
+  added_cds.replace(added_cds.find("\"t\""), 3, "\"ins.1\"");
+  const std::string added = scratch_.write("added.gtf", added_cds);
   const std::string split =
       "head -n 30000 '" + plain + "' | gzip -c; tail -n +30001 '" + plain + "' | gzip -c";
   const struct {
@@ -379,7 +384,7 @@ TEST_F(LiftFileTest, ErrorsNameTheFileAndLine) {
       {"end before start", header + gff3("exon", 20, 10, "ID=x") + "\n", "",
        file + " line 2: the end 10 is before the start 20"},
       {"start not a number",
-       "chr1\tsrc\texon\t1\t10\t.\t+\t.\tgene_id \"g\";\n" +
+       "chr1\tsrc\texon\t1\t10\t.\t+\t.\tgene_id \"g\"; transcript_id \"t\";\n" +
            std::string("chr1\tsrc\texon\t1x\t10\t.\t+\t.\tgene_id \"g\";\n"),
        "", file + " line 2: the start '1x' is not a whole number"},
       {"bad strand", header + gff3("exon", 1, 10, "ID=x", '*'), "",

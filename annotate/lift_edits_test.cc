@@ -115,12 +115,15 @@ TEST_F(LiftEditsTest, AddedFeaturesAtEveryEditOfTheirInsert) {
   // GTF, with the copies after the record's last line.
   const std::string gtf_added =
       "gfp\tins\ttranscript\t1\t3\t.\t+\t.\tgene_id \"gfp\"; transcript_id \"gfp.1\";\n";
-  EXPECT_EQ(lift_text(plan_, "chr1\tsrc\texon\t1\t5\t.\t+\t.\tgene_id \"a\";\n", gtf_added).lifted,
-            "chr1\tsrc\texon\t1\t5\t.\t+\t.\tgene_id \"a\";\n"
-            "chr1\tins\ttranscript\t21\t23\t.\t+\t.\tgene_id \"gfp\"; transcript_id \"gfp.1\"; "
-            "lift_change \"inserted\";\n"
-            "chr1\tins\ttranscript\t56\t58\t.\t-\t.\tgene_id \"gfp_2\"; transcript_id "
-            "\"gfp.1_2\"; lift_change \"inserted\";\n");
+  EXPECT_EQ(
+      lift_text(plan_, "chr1\tsrc\texon\t1\t5\t.\t+\t.\tgene_id \"a\"; transcript_id \"a.1\";\n",
+                gtf_added)
+          .lifted,
+      "chr1\tsrc\texon\t1\t5\t.\t+\t.\tgene_id \"a\"; transcript_id \"a.1\";\n"
+      "chr1\tins\ttranscript\t21\t23\t.\t+\t.\tgene_id \"gfp\"; transcript_id \"gfp.1\"; "
+      "lift_change \"inserted\";\n"
+      "chr1\tins\ttranscript\t56\t58\t.\t-\t.\tgene_id \"gfp_2\"; transcript_id "
+      "\"gfp.1_2\"; lift_change \"inserted\";\n");
 
   // BED: the mirrored copy's thick part and blocks too.
   EXPECT_EQ(lift_text(plan_, "chr1\t0\t5\n", "gfp\t0\t4\tf\t0\t+\t1\t4\t0\t2\t1,2,\t0,2,\n").lifted,

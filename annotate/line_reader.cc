@@ -41,6 +41,7 @@ bool LineReader::next(TextLine& line) {
 }
 
 void LineReader::refill() {
+  ++refills_;
   if (begin_ > 0) {
     std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
     end_ -= begin_;

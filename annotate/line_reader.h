@@ -31,6 +31,10 @@ class LineReader {
   const std::string& path() const { return input_.path(); }
   // False at the end of the file.
   bool next(TextLine& line);
+  // The bytes read ahead: from the last line returned to the end of those held. Valid, like the
+  // line, until the next call of next(); `refills()` changes whenever they move.
+  const char* held_end() const { return buffer_.get() + end_; }
+  std::uint64_t refills() const { return refills_; }
 
  private:
   void refill();
@@ -43,6 +47,7 @@ class LineReader {
   std::size_t end_ = 0;    // bytes held
   bool input_ended_ = false;
   std::uint64_t line_number_ = 0;
+  std::uint64_t refills_ = 0;
 };
 
 }  // namespace fasplice

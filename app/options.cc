@@ -31,7 +31,7 @@ struct Option {
 // The one table behind parsing, the usage line and the help text, in their order. Forms added
 // later begin with no leading part that an earlier form accepts, so that no command line changes
 // its meaning.
-constexpr std::array<Option, 14> kOptions{{
+constexpr std::array<Option, 15> kOptions{{
     {"input", "-in", "--input", &Args::input, "input single-fasta file"},
     {"insert", "-is", "--insert", &Args::insert,
      "input single-fasta file with the sequence to insert"},
@@ -68,6 +68,10 @@ constexpr std::array<Option, 14> kOptions{{
      "split or drop: what becomes of a transcript whose exons or other parts an edit removes, "
      "trims or cuts; split (default) lifts each of its lines on its own, drop moves all of them, "
      "and its gene where no transcript of it is left, to LIFTED-ANNOTATION.unmapped",
+     false},
+    {"gene", "-gene", "--gene", &Args::gene,
+     "name of a gene, transcript and exon written into the lifted annotation over an insert "
+     "without features in -add (a table of edits names them in its name column)",
      false},
 }};
 
@@ -252,6 +256,10 @@ void check_combination(const Args& args) {
     throw UsageError("argument " + label(option_of("lifted-annotation")) + " is required with " +
                      label(option_of(args.annotation.empty() ? "add-annotation" : "annotation")));
   }
+  if (!args.gene.empty() && args.lifted_annotation.empty()) {
+    throw UsageError("argument " + label(option_of("gene")) + " needs " +
+                     label(option_of("lifted-annotation")));
+  }
   if (!annotation_given && !args.lifted_annotation.empty()) {
     throw UsageError("argument " + label(option_of("lifted-annotation")) + " needs " +
                      label(option_of("annotation")) + " or " + label(option_of("add-annotation")));
@@ -294,7 +302,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
 
   // A table of edits holds the positions.
   const bool batch = given[&option_of("batch") - kOptions.data()];
-  for (std::string_view key : {"start", "end", "record", "reverse-complement"}) {
+  for (std::string_view key : {"start", "end", "record", "reverse-complement", "gene"}) {
     if (batch && given[&option_of(key) - kOptions.data()]) {
       throw UsageError("argument " + label(option_of(key)) + ": not allowed with argument " +
                        label(option_of("batch")));

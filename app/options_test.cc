@@ -47,6 +47,13 @@ TEST(ParseCommandLine, TakesTheWholeGenomeOptions) {
   EXPECT_EQ(table.batch, "edits.tsv");
   EXPECT_FALSE(table.reverse_complement);
   EXPECT_TRUE(table.record.empty());
+  for (const char* form : {"-gene", "--gene", "-g", "--ge"}) {
+    const Args gene =
+        parse_command_line({"-in", "a", "-is", "b", "-start", "1", "-end", "2", "-out", "c", "-ann",
+                            "x.gtf", "-lift", "y.gtf", form, "GFP"})
+            .args;
+    EXPECT_EQ(gene.gene, "GFP") << form;
+  }
 }
 
 TEST(ParseCommandLine, AcceptsEveryWayOfGivingTheOptions) {
@@ -158,6 +165,10 @@ TEST(ParseCommandLine, RejectsBadCommandLinesWithAOneLineMessage) {
        "argument -rc/--reverse-complement: not allowed with argument -bat/--batch"},
       {{"-bat", "t", "-in", "a", "-is", "b", "-out", "c", "--rec", "chr1"},
        "argument -rec/--record: not allowed with argument -bat/--batch"},
+      {{"-bat", "t", "-in", "a", "-is", "b", "-out", "c", "--gene=GFP"},
+       "argument -gene/--gene: not allowed with argument -bat/--batch"},
+      {with_rest({"-in", "a", "-start", "1", "-gene", "GFP"}),
+       "argument -gene/--gene needs -lift/--lifted-annotation"},
       {{"-bat", "t", "-in", "a", "-out", "c"},
        "the following arguments are required: -is/--insert"},
       {{"-rc=yes"}, "argument -rc/--reverse-complement: takes no value: '-rc=yes'"},
@@ -367,7 +378,7 @@ TEST(UsageLine, ListsEveryOptionInTableOrder) {
       usage_line(),
       "usage: fasplice [-h] -in INPUT -is INSERT -start START -end END -out OUTPUT [-thr THREADS] "
       "[-chain CHAIN] [-ann ANNOTATION] [-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] "
-      "[-rec RECORD] [-rc] [-bat BATCH] [-part PARTIAL]");
+      "[-rec RECORD] [-rc] [-bat BATCH] [-part PARTIAL] [-gene GENE]");
 }
 
 TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
@@ -375,7 +386,7 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       help_text(),
       "usage: fasplice [-h] -in INPUT -is INSERT -start START -end END -out OUTPUT [-thr THREADS] "
       "[-chain CHAIN] [-ann ANNOTATION] [-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] "
-      "[-rec RECORD] [-rc] [-bat BATCH] [-part PARTIAL]\n"
+      "[-rec RECORD] [-rc] [-bat BATCH] [-part PARTIAL] [-gene GENE]\n"
       "\n"
       "replace and insert a new subsequence at a specific position in a single-fasta file\n"
       "\n"
@@ -421,7 +432,10 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       "      split or drop: what becomes of a transcript whose exons or other parts an edit "
       "removes, trims or cuts; split (default) lifts each of its lines on its own, drop moves all "
       "of them, and its gene where no transcript of it is left, to "
-      "LIFTED-ANNOTATION.unmapped\n");
+      "LIFTED-ANNOTATION.unmapped\n"
+      "  -gene GENE, --gene GENE\n"
+      "      name of a gene, transcript and exon written into the lifted annotation over an "
+      "insert without features in -add (a table of edits names them in its name column)\n");
 }
 
 TEST(VersionText, NamesTheProgramAndTheVersionOfTheCMakeProject) {

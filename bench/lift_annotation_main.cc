@@ -1,9 +1,10 @@
 // Lifts an annotation, and nothing else, for the benchmarks:
-//   lift_annotation_bench [--kept] ANNOTATION OUTPUT RECORD OLD_LENGTH START END INSERT_LENGTH
-//                         [NAMES...]
+//   lift_annotation_bench [--kept] [--gene NAME] ANNOTATION OUTPUT RECORD OLD_LENGTH START END
+//                         INSERT_LENGTH [NAMES...]
 // through one edit (bench/annotation_benchmark.sh); NAMES are the other FASTA records. Without
 // --kept the splice is written under every header (their features are unmapped); with it they
-// stay as they are (their features are copied).
+// stay as they are (their features are copied). With --gene, a gene NAME is generated over the
+// insert (and NAME searched for in the whole annotation).
 //   lift_annotation_bench --batch GENOME INSERTS TABLE ANNOTATION OUTPUT
 // through a table of edits on a genome, as `fasplice --batch` plans them
 // (bench/genome_benchmark.sh). Either writes OUTPUT and OUTPUT.unmapped.
@@ -23,7 +24,7 @@
 
 namespace {
 
-fasplice::EditPlan one_edit_plan(char** argv, int argc, bool kept) {
+fasplice::EditPlan one_edit_plan(char** argv, int argc, bool kept, const std::string& gene) {
   fasplice::EditPlan plan;
   plan.splice_repeated = !kept;
   plan.input_records.push_back({argv[3], std::stoull(argv[4])});
@@ -32,6 +33,10 @@ fasplice::EditPlan one_edit_plan(char** argv, int argc, bool kept) {
   edit.cut_start = std::stoull(argv[5]);
   edit.cut_end = std::stoull(argv[6]);
   edit.insert_length = std::stoull(argv[7]);
+  if (!gene.empty()) {
+    edit.insert_record = 0;
+    edit.label = gene;
+  }
   plan.edited.push_back({0, argv[3], plan.input_records[0].length, {edit}});
   return plan;
 }
@@ -52,16 +57,23 @@ int main(int argc, char** argv) {
     --argc;
     ++argv;
   }
+  std::string gene;
+  if (argc > 2 && std::strcmp(argv[1], "--gene") == 0) {
+    gene = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
   if (!batch && argc < 8) {
     std::fprintf(stderr,
-                 "usage: %s [--kept] ANNOTATION OUTPUT RECORD OLD_LENGTH START END INSERT_LENGTH "
-                 "[NAMES...]\n       %s --batch GENOME INSERTS TABLE ANNOTATION OUTPUT\n",
+                 "usage: %s [--kept] [--gene NAME] ANNOTATION OUTPUT RECORD OLD_LENGTH START END "
+                 "INSERT_LENGTH [NAMES...]\n       %s --batch GENOME INSERTS TABLE ANNOTATION "
+                 "OUTPUT\n",
                  argv[0], argv[0]);
     return 2;
   }
   try {
-    const fasplice::EditPlan plan =
-        batch ? table_plan(argv[2], argv[3], argv[4]) : one_edit_plan(argv, argc, kept);
+    const fasplice::EditPlan plan = batch ? table_plan(argv[2], argv[3], argv[4])
+                                          : one_edit_plan(argv, argc, kept, gene);
     const std::unique_ptr<fasplice::ByteSource> annotation =
         fasplice::open_byte_source(batch ? argv[5] : argv[1]);
     const fasplice::AnnotationLift lift{plan, annotation.get()};

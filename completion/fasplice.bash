@@ -22,8 +22,8 @@ _fasplice() {
       ;;
     -s | -st | -sta | -star | -start | --s | --st | --sta | --star | --start | \
       -e | -en | -end | --e | --en | --end | -t | -th | -thr | --t | --th* | \
-      -re | -rec | --rec*)
-      return # a position or a record name: nothing to offer
+      -re | -rec | --rec* | -g | -ge | -gen | -gene | --g*)
+      return # a position, a record or a gene name: nothing to offer
       ;;
     -p | -pa | -par | -part | --p | --pa*)
       mapfile -t COMPREPLY < <(compgen -W 'split drop' -- "$current")
@@ -34,7 +34,8 @@ _fasplice() {
   if [[ -z $after_equals && ($current == -* || -z $current) ]]; then
     mapfile -t COMPREPLY < <(compgen -W '-in --input -is --insert -start --start -end --end
       -out --output -thr --threads -chain --chain -ann --annotation -lift --lifted-annotation
-      -add --add-annotation -rec --record -rc --reverse-complement -bat --batch -part --partial -h --help
+      -add --add-annotation -rec --record -rc --reverse-complement -bat --batch -part --partial
+      -gene --gene -h --help
       -version --version' -- "$current")
   fi
 }

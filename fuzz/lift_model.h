@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -307,6 +309,30 @@ inline bool thick_part(const Bed& bed, std::uint64_t& start, std::uint64_t& end)
   return true;
 }
 
+// The value of GTF attribute `key`: the pairs of the column split at ';', each without its
+// leading spaces, "key value" with the value's spaces around it and one pair of quotes around it
+// removed; "" where no pair holds the key.
+inline std::string gtf_attribute(const std::string& attributes, const std::string& key) {
+  for (std::string pair : split(attributes, ';')) {
+    while (!pair.empty() && pair[0] == ' ') pair.erase(0, 1);
+    if (pair.size() <= key.size() || !pair.starts_with(key) || pair[key.size()] != ' ') continue;
+    std::string value = pair.substr(key.size() + 1);
+    while (!value.empty() && value[0] == ' ') value.erase(0, 1);
+    while (!value.empty() && value.back() == ' ') value.pop_back();
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+    }
+    return value;
+  }
+  return "";
+}
+
+// Where a GTF ID was met: its strand and line.
+struct IdLocus {
+  char strand;
+  std::uint64_t line;
+};
+
 class Model {
  public:
   explicit Model(const ModelLift& lift)
@@ -331,6 +357,7 @@ class Model {
         if (result_.format == "GFF3") result_.lifted = "##gff-version 3\n";
         write_added();
       } else {
+        if (gtf() && lift_.added) reserve_added_ids();
         lift_lines();
         if (!first_record_seen_) throw Failure{no_first_record_message()};
       }
@@ -343,6 +370,60 @@ class Model {
  private:
   bool gff3() const { return result_.format == "GFF3"; }
   bool bed() const { return result_.format == "BED"; }
+  bool gtf() const { return result_.format == "GTF"; }
+
+  // The gene_id and transcript_id values of the added features' lines of nine columns: no line
+  // of the annotation that is lifted may hold them.
+  void reserve_added_ids() {
+    for (const AnnotationLine& line : lines_of(*lift_.added)) {
+      if (!is_feature(line.text)) continue;
+      const std::vector<std::string> columns = split(line.text, '\t');
+      if (columns.size() != 9) continue;
+      for (const char* key : {"gene_id", "transcript_id"}) {
+        const std::string id = gtf_attribute(columns[8], key);
+        if (!id.empty()) added_ids_.insert(id);
+      }
+    }
+  }
+
+  void check_reserved(const Gff& parsed, std::uint64_t number) const {
+    for (const char* key : {"gene_id", "transcript_id", "gene_name", "transcript_name"}) {
+      const std::string value = gtf_attribute(parsed.columns[8], key);
+      if (!value.empty() && added_ids_.contains(value)) {
+        fail_at(lift_.annotation_path, number,
+                std::string(key) + " '" + value +
+                    "' is used here already, and the added features of insert '' in '" +
+                    lift_.added_path + "' would use it too: two loci would share it");
+      }
+    }
+  }
+
+  // Every exon carries both IDs; lines in a row of the annotation that share an ID share their
+  // strand (one record here); IDs of the added features keep the strand they were first met on.
+  void check_ids(const Gff& parsed, const std::string& path, std::uint64_t number, bool added) {
+    const std::string gene = gtf_attribute(parsed.columns[8], "gene_id");
+    const std::string transcript = gtf_attribute(parsed.columns[8], "transcript_id");
+    if (parsed.columns[2] == "exon" && (gene.empty() || transcript.empty())) {
+      fail_at(path, number,
+              std::string("the exon carries no ") + (gene.empty() ? "gene_id" : "transcript_id") +
+                  ": index builders need both on every exon");
+    }
+    const char strand = parsed.columns[6][0];
+    const std::pair<const char*, const std::string*> ids[] = {{"gene_id", &gene},
+                                                              {"transcript_id", &transcript}};
+    for (const auto& [key, id] : ids) {
+      if (id->empty()) continue;
+      std::map<std::string, IdLocus>& met = added ? added_ids_met_[key] : last_id_[key];
+      if (!added && !met.contains(*id)) met.clear();  // only the last one counts
+      const auto [found, first] = met.try_emplace(*id, IdLocus{strand, number});
+      if (first || found->second.strand == strand) continue;
+      const std::string here = "record '" + lift_.record_name + "', strand ";
+      fail_at(path, number,
+              std::string(key) + " '" + *id + "' names two loci (" + here + strand + " against " +
+                  here + found->second.strand + "; the other at '" + path + "' line " +
+                  std::to_string(found->second.line) + "): every " + key + " must name one");
+    }
+  }
 
   bool starts_sequences(const std::string& text) const {
     return gff3() && (text.starts_with("##FASTA") || text.starts_with(">"));
@@ -423,7 +504,9 @@ class Model {
       lift_bed(parsed, line, removed, shifted, unchanged);
     } else {
       const Gff parsed = parse_gff(line, lift_.annotation_path);
+      if (gtf()) check_reserved(parsed, line.number);
       check_within_record(parsed.end, line.number);
+      if (gtf()) check_ids(parsed, lift_.annotation_path, line.number, false);
       lift_gff(parsed, line, removed, shifted, unchanged);
     }
     if (removed) {
@@ -654,6 +737,7 @@ class Model {
       } else {
         const Gff parsed = parse_gff(line, lift_.added_path);
         check_within_insert(parsed.end, line.number);
+        if (gtf()) check_ids(parsed, lift_.added_path, line.number, true);
         result_.lifted += gff_text(parsed, lift_.record_name, at + parsed.start - 1,
                                    at + parsed.end, parsed.columns[7], "inserted") +
                           ending;
@@ -676,6 +760,9 @@ class Model {
   ModelResult result_;
   bool first_record_seen_ = false;
   std::vector<std::string> names_;
+  std::set<std::string> added_ids_;
+  std::map<std::string, std::map<std::string, IdLocus>> last_id_;  // by key: the last ID met
+  std::map<std::string, std::map<std::string, IdLocus>> added_ids_met_;
 };
 
 }  // namespace lift_model

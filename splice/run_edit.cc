@@ -37,11 +37,14 @@ EditPlan plan_for(const EditRequest& request, IndexedFasta& features, IndexedFas
                   const std::vector<TableEdit>& table) {
   if (!request.batch.empty()) return splice_by_table(features, ist, table, request.batch);
   if (!request.record.empty()) {
-    return splice_named_record(features, ist, request.record, request.start, request.end,
-                               request.reverse_complement);
+    EditPlan plan = splice_named_record(features, ist, request.record, request.start, request.end,
+                                        request.reverse_complement);
+    plan.edited.front().edits.front().label = request.gene;
+    return plan;
   }
   EditPlan plan = splice_first_records(features, ist, request.start, request.end);
   plan.edited.front().edits.front().reverse_complement = request.reverse_complement;
+  plan.edited.front().edits.front().label = request.gene;
   return plan;
 }
 

@@ -32,7 +32,7 @@ std::vector<std::string> edit(const std::string& input, const std::string& inser
 const char kUsageLine[] =
     "usage: fasplice [-h] -in INPUT -is INSERT -start START -end END -out OUTPUT [-thr THREADS] "
     "[-chain CHAIN] [-ann ANNOTATION] [-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] "
-    "[-rec RECORD] [-rc] [-bat BATCH] [-part PARTIAL]";
+    "[-rec RECORD] [-rc] [-bat BATCH] [-part PARTIAL] [-gene GENE]";
 
 TEST(CommandLine, RejectsBadUsageWithStatusTwoAndTouchesNoFile) {
   const struct {
@@ -330,7 +330,7 @@ TEST(Run, ReadsAnnotationsThroughPipes) {
   for (int i = 0; i < 20000; ++i) {
     annotation += "chr1\tsrc\texon\t" + std::to_string(1 + i % 900) + "\t" +
                   std::to_string(50 + i % 900) + "\t.\t+\t.\tgene_id \"g" + std::to_string(i) +
-                  "\";\n";
+                  "\"; transcript_id \"t" + std::to_string(i) + "\";\n";
   }
   dir.write("a.gtf", annotation);
   dir.write("add.gtf", "i\tsrc\tCDS\t1\t3\t.\t+\t0\tgene_id \"new\";\n");

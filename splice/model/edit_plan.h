@@ -20,8 +20,10 @@ struct RecordEdit {
   std::size_t insert_record = kNoInsert;
   std::string insert_name;
   bool reverse_complement = false;  // the insert goes in reverse-complemented (minus strand)
-  std::string label;                // the edit's name in a table of edits, or empty
-  std::uint64_t table_line = 0;     // the line of the table that gave it; 0 for the command line
+  // The edit's name: the table's name column, or the gene name of a single edit; empty for none.
+  // It names the gene that the lift writes over an insert without features of its own.
+  std::string label;
+  std::uint64_t table_line = 0;  // the line of the table that gave it; 0 for the command line
 
   bool has_insert() const { return insert_record != kNoInsert; }
 };

@@ -1,0 +1,69 @@
+#include "annotate/reserved_names.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <span>
+
+#include "annotate/feature_line.h"
+
+namespace fasplice {
+
+void ReservedNames::reserve(std::string_view stem, const std::string& value,
+                            const std::string& owner) {
+  owners_.try_emplace(value, owner);
+  // GTF values may stand without quotes: only GFF3's '=' and BED's tab always lead them.
+  std::string needle;
+  if (format_ != AnnotationFormat::kGtf)
+    needle.push_back(format_ == AnnotationFormat::kGff3 ? '=' : '\t');
+  needle.append(stem);
+  if (std::ranges::find(stems_, needle, &Stem::needle) == stems_.end()) {
+    stems_.push_back({std::move(needle)});
+  }
+}
+
+void ReservedNames::check(const LineReader& lines, const TextLine& line) {
+  const char* begin = line.text.data();
+  const char* end = begin + line.text.size();
+  const char* held_end = lines.held_end();
+  const bool moved = lines.refills() != refills_;
+  refills_ = lines.refills();
+  const std::less<const char*> before;
+  bool hit = false;
+  for (Stem& stem : stems_) {
+    if (moved || before(stem.next_hit, begin)) {
+      const void* found = memmem(begin, static_cast<std::size_t>(held_end - begin),
+                                 stem.needle.data(), stem.needle.size());
+      stem.next_hit = found == nullptr ? held_end : static_cast<const char*>(found);
+    }
+    hit = hit || before(stem.next_hit, end);
+  }
+  if (hit) verify(lines.path(), line);
+}
+
+void ReservedNames::verify(const std::string& path, const TextLine& line) const {
+  if (!is_feature_line(line.text)) return;
+  const auto refuse = [&](std::string_view key, std::string_view value) {
+    const auto owner = owners_.find(std::string(value));
+    if (owner == owners_.end()) return;
+    throw_line_error(path, line.number,
+                     std::string(key) + " '" + std::string(value) + "' is used here already, and " +
+                         owner->second + " would use it too: two loci would share it");
+  };
+  if (format_ == AnnotationFormat::kBed) {
+    const BedLine bed = parse_bed_line(line.text, line.tabs, path, line.number);
+    if (bed.column_count > 3) refuse("the name", bed.columns[3]);
+    return;
+  }
+  static constexpr std::string_view kGtfKeys[] = {"gene_id", "transcript_id", "gene_name",
+                                                  "transcript_name"};
+  static constexpr std::string_view kGff3Keys[] = {"ID", "Name"};
+  const GffLine gff = parse_gff_line(line.text, line.tabs, path, line.number);
+  const bool gtf = format_ == AnnotationFormat::kGtf;
+  for (std::string_view key : gtf ? std::span<const std::string_view>(kGtfKeys)
+                                  : std::span<const std::string_view>(kGff3Keys)) {
+    refuse(key, attribute_value(gff.attributes, key, gtf));
+  }
+}
+
+}  // namespace fasplice
