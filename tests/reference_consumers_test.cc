@@ -502,5 +502,46 @@ TEST_F(PeerToolsReadTheLiftedReference, GtValidatesTheLiftedGff3) {
             std::string::npos);
 }
 
+// A cassette without features of its own, named in the table, gets a gene that STAR indexes and
+// featureCounts counts; a transcript whose exon an edit cuts leaves the reference whole with
+// --partial drop, and a gene after the cut still maps and counts where it moved.
+TEST_F(PeerToolsReadTheLiftedReference, AGeneForABareCassetteCountsItsReadsWithCutGenesDropped) {
+  std::mt19937 random(21);
+  std::string gfp(900, 'A');
+  for (char& c : gfp) c = "ACGT"[random() % 4];
+  inserts_.push_back({"gfp", gfp});
+  edits_.push_back({"chr3", 100'000, 100'000, "gfp", '-', "GFP"});
+  edits_.push_back({"chr3", 150'100, 150'120, ".", '+'});  // inside chr3_g1's first exon
+  write_inputs();
+  ASSERT_NO_FATAL_FAILURE(lifted_genome("gtf", {"--partial", "drop"}));
+
+  const auto lifted = exons_in("new.gtf");
+  const GeneModel generated = placed({"gfp", "GFP", "GFP.t1", '+', {{1, 900}}}, edits_[2]);
+  ASSERT_TRUE(lifted.contains("GFP.t1"));
+  EXPECT_EQ(lifted.at("GFP.t1").exons, generated.exons);
+  EXPECT_EQ(lifted.at("GFP.t1").strand, '-');
+  EXPECT_FALSE(lifted.contains("chr3_g1.1"));
+  const std::string unmapped = ScratchDir::read(dir_.path("new.gtf.unmapped"));
+  std::size_t dropped_exons = 0;
+  for (std::size_t at = 0; (at = unmapped.find("\texon\t", at)) != std::string::npos; ++at) {
+    const std::size_t line = unmapped.rfind('\n', at) + 1;
+    dropped_exons += unmapped.compare(line, 5, "chr3\t") == 0 &&
+                     unmapped.find("transcript_id \"chr3_g1.1\"", at) < unmapped.find('\n', at);
+  }
+  EXPECT_EQ(dropped_exons, 4u) << unmapped;
+  EXPECT_NE(unmapped.find("#Partially deleted in new\nchr3\t"), std::string::npos) << unmapped;
+
+  const std::string new_chr3 = records_of(ScratchDir::read(dir_.path("new.fa")))["chr3"];
+  // Reverse-complemented into the record, on the minus strand: the gene reads the insert.
+  EXPECT_EQ(spliced(new_chr3, generated).first, gfp);
+  std::vector<ExpectedRead> reads = reads_of(new_chr3, generated);
+  const GeneModel& after_cut = first_gene_after(edits_[3]);
+  const auto moved_reads =
+      reads_where_lifted(lifted, moved(after_cut), spliced(residues_of("chr3"), after_cut).first);
+  reads.insert(reads.end(), moved_reads.begin(), moved_reads.end());
+  ASSERT_FALSE(HasFailure());
+  expect_mapped_and_counted("new.gtf", reads);
+}
+
 }  // namespace
 }  // namespace fasplice
