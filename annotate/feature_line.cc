@@ -173,26 +173,4 @@ BedLine parse_bed_line(std::string_view text, const LineTabs& tabs, const std::s
   return line;
 }
 
-std::string_view attribute_value(std::string_view attributes, std::string_view key, bool gtf) {
-  for (std::size_t from = 0; from < attributes.size();) {
-    std::size_t next = attributes.find(';', from);
-    if (next == std::string_view::npos) next = attributes.size();
-    std::string_view pair = attributes.substr(from, next - from);
-    from = next + 1;
-    pair.remove_prefix(std::min(pair.find_first_not_of(' '), pair.size()));
-    // The first byte first: most pairs differ there, and it spares a call of memcmp.
-    if (pair.size() <= key.size() || pair[0] != key[0] || !pair.starts_with(key)) continue;
-    std::string_view value = pair.substr(key.size() + 1);
-    if (pair[key.size()] != (gtf ? ' ' : '=')) continue;
-    if (!gtf) return value;
-    value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
-    while (value.ends_with(' ')) value.remove_suffix(1);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-      value = value.substr(1, value.size() - 2);
-    }
-    return value;
-  }
-  return {};
-}
-
 }  // namespace fasplice

@@ -54,10 +54,6 @@ struct BedLine {
   std::uint64_t end = 0;    // exclusive
 };
 
-// The value of attribute `key` in a GTF ("key \"value\"; ...") or GFF3 ("key=value;...")
-// attribute column, without quotes; empty when the column does not hold the key.
-std::string_view attribute_value(std::string_view attributes, std::string_view key, bool gtf);
-
 // Splits and checks one BED line: at least three tab-separated columns, start and end whole
 // numbers with start <= end. Throws Error naming the file and line otherwise.
 BedLine parse_bed_line(std::string_view text, const std::string& path, std::uint64_t line_number);

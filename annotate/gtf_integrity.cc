@@ -1,5 +1,6 @@
 #include "annotate/gtf_integrity.h"
 
+#include "annotate/feature_attributes.h"
 #include "annotate/feature_line.h"
 #include "fasta/io/error.h"
 
@@ -16,8 +17,14 @@ std::string locus_text(std::string_view record, char strand) {
 }  // namespace
 
 void GtfIntegrity::check(const Line& line) {
-  const std::string_view gene = attribute_value(line.attributes, "gene_id", true);
-  const std::string_view transcript = attribute_value(line.attributes, "transcript_id", true);
+  // Both in one pass over the attributes: this runs on every line of an edited record.
+  std::string_view gene, transcript;
+  for_each_attribute(AnnotationFormat::kGtf, line.attributes,
+                     [&](std::string_view key, std::string_view value) {
+                       if (key == "gene_id") gene = value;
+                       if (key == "transcript_id") transcript = value;
+                       return gene.empty() || transcript.empty();
+                     });
   if (line.type == "exon" && (gene.empty() || transcript.empty())) {
     throw_line_error(*line.path, line.number,
                      std::string("the exon carries no ") +

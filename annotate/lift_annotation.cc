@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "annotate/bed_lift.h"
+#include "annotate/feature_attributes.h"
 #include "annotate/feature_line.h"
 #include "annotate/generated_gene.h"
 #include "annotate/gff_lift.h"
@@ -400,7 +401,7 @@ class AnnotationLifter {
       if (format_ != AnnotationFormat::kGtf || std::ranges::count(line.text, '\t') != 8) continue;
       const std::string_view attributes = line.text.substr(line.text.rfind('\t') + 1);
       for (std::string_view key : {"gene_id", "transcript_id"}) {
-        const std::string_view id = attribute_value(attributes, key, true);
+        const std::string_view id = attribute_value(AnnotationFormat::kGtf, attributes, key);
         if (!id.empty()) added_ids[insert].emplace(id);
       }
     }

@@ -5,13 +5,24 @@
 #include <functional>
 #include <span>
 
+#include "annotate/feature_attributes.h"
 #include "annotate/feature_line.h"
 
 namespace fasplice {
+namespace {
+
+// Up to this many names, searching the bytes for each costs less than reading every line.
+constexpr std::size_t kStemsSearched = 4;
+
+}  // namespace
 
 void ReservedNames::reserve(std::string_view stem, const std::string& value,
                             const std::string& owner) {
   owners_.try_emplace(value, owner);
+  if (!value.empty() && value.size() < kLengths) {
+    lengths_.set(value.size());
+    first_bytes_.set(static_cast<unsigned char>(value[0]));
+  }
   // GTF values may stand without quotes: only GFF3's '=' and BED's tab always lead them.
   std::string needle;
   if (format_ != AnnotationFormat::kGtf)
@@ -23,6 +34,10 @@ void ReservedNames::reserve(std::string_view stem, const std::string& value,
 }
 
 void ReservedNames::check(const LineReader& lines, const TextLine& line) {
+  if (stems_.size() > kStemsSearched) {
+    verify(lines.path(), line);
+    return;
+  }
   const char* begin = line.text.data();
   const char* end = begin + line.text.size();
   const char* held_end = lines.held_end();
@@ -58,12 +73,20 @@ void ReservedNames::verify(const std::string& path, const TextLine& line) const 
   static constexpr std::string_view kGtfKeys[] = {"gene_id", "transcript_id", "gene_name",
                                                   "transcript_name"};
   static constexpr std::string_view kGff3Keys[] = {"ID", "Name"};
-  const GffLine gff = parse_gff_line(line.text, line.tabs, path, line.number);
-  const bool gtf = format_ == AnnotationFormat::kGtf;
-  for (std::string_view key : gtf ? std::span<const std::string_view>(kGtfKeys)
-                                  : std::span<const std::string_view>(kGff3Keys)) {
-    refuse(key, attribute_value(gff.attributes, key, gtf));
-  }
+  // Only the attributes are read: what else is wrong with a line the lift reports, where it
+  // reads the line at all.
+  constexpr std::size_t kColumns = 9;
+  if (line.tabs.count != kColumns - 1) return;
+  const std::string_view attributes = line.text.substr(line.tabs.at[kColumns - 2] + 1);
+  const std::span<const std::string_view> keys = format_ == AnnotationFormat::kGtf
+                                                     ? std::span<const std::string_view>(kGtfKeys)
+                                                     : std::span<const std::string_view>(kGff3Keys);
+  for_each_attribute(format_, attributes, [&](std::string_view key, std::string_view value) {
+    if (!value.empty() && may_be_reserved(value) && std::ranges::find(keys, key) != keys.end()) {
+      refuse(key, value);
+    }
+    return true;
+  });
 }
 
 }  // namespace fasplice

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,10 +14,12 @@ namespace fasplice {
 
 // IDs and names that the lift writes for features of its own (generated genes, copies of added
 // features) and that no feature of the annotation may hold already, since two loci would then
-// share them. The annotation is searched block by block in the bytes its LineReader holds, for
-// the stem of each name (GFF3: after '=', BED: after a tab); only a line where a stem
-// occurs is parsed: GTF gene_id, transcript_id, gene_name and transcript_name, GFF3 ID and Name,
-// BED's name column.
+// share them: GTF gene_id, transcript_id, gene_name and transcript_name, GFF3 ID and Name, BED's
+// name column. With a few names, the annotation is searched block by block in the bytes its
+// LineReader holds for the stem of each (GFF3: after '=', BED: after a tab), and only a line
+// where a stem occurs is parsed; with more (a table of many named edits), where one search a
+// name would read the file once each, every line's values are looked up instead, in one pass
+// over its attributes.
 class ReservedNames {
  public:
   explicit ReservedNames(AnnotationFormat format) : format_(format) {}
@@ -35,10 +38,19 @@ class ReservedNames {
     const char* next_hit = nullptr;  // in the held bytes; stale when before the line
   };
   void verify(const std::string& path, const TextLine& line) const;
+  // Whether `value` may be reserved: a test of its length and first byte that spares most values
+  // a lookup.
+  bool may_be_reserved(std::string_view value) const {
+    return value.size() < kLengths && lengths_[value.size()] &&
+           first_bytes_[static_cast<unsigned char>(value[0])];
+  }
 
+  static constexpr std::size_t kLengths = 256;
   AnnotationFormat format_;
   std::vector<Stem> stems_;
   std::unordered_map<std::string, std::string> owners_;  // by reserved value
+  std::bitset<kLengths> lengths_;
+  std::bitset<256> first_bytes_;
   std::uint64_t refills_ = static_cast<std::uint64_t>(-1);
 };
 
