@@ -17,13 +17,20 @@ std::string locus_text(std::string_view record, char strand) {
 }  // namespace
 
 void GtfIntegrity::check(const Line& line) {
-  // Both in one pass over the attributes: this runs on every line of an edited record.
+  // Both in one pass over the attributes (this runs on every line of an edited record); a key
+  // given twice counts by its first value, as attribute_value reads it.
   std::string_view gene, transcript;
+  bool gene_met = false, transcript_met = false;
   for_each_attribute(AnnotationFormat::kGtf, line.attributes,
                      [&](std::string_view key, std::string_view value) {
-                       if (key == "gene_id") gene = value;
-                       if (key == "transcript_id") transcript = value;
-                       return gene.empty() || transcript.empty();
+                       if (!gene_met && key == "gene_id") {
+                         gene = value;
+                         gene_met = true;
+                       } else if (!transcript_met && key == "transcript_id") {
+                         transcript = value;
+                         transcript_met = true;
+                       }
+                       return !gene_met || !transcript_met;
                      });
   if (line.type == "exon" && (gene.empty() || transcript.empty())) {
     throw_line_error(*line.path, line.number,

@@ -138,58 +138,66 @@ class AnnotationLifter {
                          "' on are not carried over: they are the old ones\n");
         break;
       }
-      last_line_ended_ = !line.ending.empty();
-      if (!is_feature_line(line.text)) {
-        if (format_ == AnnotationFormat::kGff3 && line.text.starts_with("##sequence-region")) {
-          write_sequence_region(line);
-        } else {
-          copy(line);
-        }
-        continue;
-      }
-      // Lines of records that no edit changes are copied or go to the unmapped file as they
-      // stand: only their first column is read, which keeps them as cheap as a copy.
-      if (line.tabs.count == 0) {
-        throw_line_error(path, line.number, "expected tab-separated columns, found no tab");
-      }
-      const RecordRole role = role_of(line.text.substr(0, line.tabs.at[0]));
-      // Only the lines that stay in the lifted file can share a name with what the lift writes.
-      if (!reserved_.empty() &&
-          (role.kind == RecordRole::kEdited || role.kind == RecordRole::kUnedited)) {
-        reserved_.check(lines, line);
-      }
-      switch (role.kind) {
-        case RecordRole::kUnedited:
-          ++features_on_fasta_records_;
-          ++summary_.unchanged;
-          copy(line);
-          continue;
-        case RecordRole::kReplaced:
-          write_unmapped(kOtherRecord, line);
-          continue;
-        case RecordRole::kNotInFasta:
-          write_unmapped(kNotInFasta, line);
-          continue;
-        case RecordRole::kEdited:
-          break;
-      }
-      ++features_on_fasta_records_;
-      const CoordinateMap& map = maps_[role.edited];
-      if (format_ == AnnotationFormat::kBed) {
-        const BedLine bed = parse_bed_line(line.text, line.tabs, path, line.number);
-        check_within_record(bed.end, map, line.number);
-        if (dropping_ && dropped(bed_.cut_of(map, bed, path, line.number), line)) continue;
-        count(bed_.lift(map, bed, line.text, line.ending, lifted_, path, line.number), line);
+      // Added features go after a line feed: the last line written must have one.
+      const std::uint64_t written_before = lifted_.bytes_given();
+      lift_line(lines, line);
+      if (lifted_.bytes_given() != written_before) last_line_ended_ = !line.ending.empty();
+    }
+  }
+
+  // One line of the annotation, before its sequences: copied, lifted, or unmapped.
+  void lift_line(const LineReader& lines, const TextLine& line) {
+    const std::string& path = lines.path();
+    if (!is_feature_line(line.text)) {
+      if (format_ == AnnotationFormat::kGff3 && line.text.starts_with("##sequence-region")) {
+        write_sequence_region(line);
       } else {
-        const GffLine gff = parse_gff_line(line.text, line.tabs, path, line.number);
-        check_within_record(gff.end, map, line.number);
-        if (format_ == AnnotationFormat::kGtf) {
-          integrity_.check(
-              {gff.type, gff.attributes, gff.seqid, gff.strand, 0, {}, &path, line.number});
-        }
-        if (dropping_ && dropped(drop_.cut_of(map, gff), line)) continue;
-        count(gff_.lift(map, gff, line.text, line.ending, lifted_), line);
+        copy(line);
       }
+      return;
+    }
+    // Lines of records that no edit changes are copied or go to the unmapped file as they
+    // stand: only their first column is read, which keeps them as cheap as a copy.
+    if (line.tabs.count == 0) {
+      throw_line_error(path, line.number, "expected tab-separated columns, found no tab");
+    }
+    const RecordRole role = role_of(line.text.substr(0, line.tabs.at[0]));
+    // Only the lines that stay in the lifted file can share a name with what the lift writes.
+    if (!reserved_.empty() &&
+        (role.kind == RecordRole::kEdited || role.kind == RecordRole::kUnedited)) {
+      reserved_.check(lines, line);
+    }
+    switch (role.kind) {
+      case RecordRole::kUnedited:
+        ++features_on_fasta_records_;
+        ++summary_.unchanged;
+        copy(line);
+        return;
+      case RecordRole::kReplaced:
+        write_unmapped(kOtherRecord, line);
+        return;
+      case RecordRole::kNotInFasta:
+        write_unmapped(kNotInFasta, line);
+        return;
+      case RecordRole::kEdited:
+        break;
+    }
+    ++features_on_fasta_records_;
+    const CoordinateMap& map = maps_[role.edited];
+    if (format_ == AnnotationFormat::kBed) {
+      const BedLine bed = parse_bed_line(line.text, line.tabs, path, line.number);
+      check_within_record(bed.end, map, line.number);
+      if (dropping_ && dropped(bed_.cut_of(map, bed, path, line.number), line)) return;
+      count(bed_.lift(map, bed, line.text, line.ending, lifted_, path, line.number), line);
+    } else {
+      const GffLine gff = parse_gff_line(line.text, line.tabs, path, line.number);
+      check_within_record(gff.end, map, line.number);
+      if (format_ == AnnotationFormat::kGtf) {
+        integrity_.check(
+            {gff.type, gff.attributes, gff.seqid, gff.strand, 0, {}, &path, line.number});
+      }
+      if (dropping_ && dropped(drop_.cut_of(map, gff), line)) return;
+      count(gff_.lift(map, gff, line.text, line.ending, lifted_), line);
     }
   }
 

@@ -61,6 +61,8 @@ void ReservedNames::verify(const std::string& path, const TextLine& line) const 
   const auto refuse = [&](std::string_view key, std::string_view value) {
     const auto owner = owners_.find(std::string(value));
     if (owner == owners_.end()) return;
+    // What else is wrong with the line comes first, as where the lift reads it.
+    if (format_ != AnnotationFormat::kBed) parse_gff_line(line.text, line.tabs, path, line.number);
     throw_line_error(path, line.number,
                      std::string(key) + " '" + std::string(value) + "' is used here already, and " +
                          owner->second + " would use it too: two loci would share it");
@@ -81,11 +83,15 @@ void ReservedNames::verify(const std::string& path, const TextLine& line) const 
   const std::span<const std::string_view> keys = format_ == AnnotationFormat::kGtf
                                                      ? std::span<const std::string_view>(kGtfKeys)
                                                      : std::span<const std::string_view>(kGff3Keys);
+  // A key given twice counts once, by its first value, as attribute_value reads it.
+  unsigned keys_met = 0;
   for_each_attribute(format_, attributes, [&](std::string_view key, std::string_view value) {
-    if (!value.empty() && may_be_reserved(value) && std::ranges::find(keys, key) != keys.end()) {
-      refuse(key, value);
-    }
-    return true;
+    const auto found = std::ranges::find(keys, key);
+    if (found == keys.end()) return true;
+    const unsigned bit = 1u << (found - keys.begin());
+    if ((keys_met & bit) == 0 && !value.empty() && may_be_reserved(value)) refuse(key, value);
+    keys_met |= bit;
+    return keys_met != (1u << keys.size()) - 1;
   });
 }
 

@@ -30,8 +30,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "annotate/lift_annotation.h"
+#include "annotate/partial_features.h"
 #include "fasta/io/error.h"
 #include "fasta/io/replacing_file.h"
 #include "fasta/source/byte_source.h"
@@ -114,7 +116,9 @@ struct RealResult {
   std::string lifted, unmapped;
 };
 
-RealResult run_lift(const ModelLift& request, std::string_view annotation_bytes) {
+RealResult run_lift(const ModelLift& request, std::string_view annotation_bytes,
+                    PartialFeatures partial = PartialFeatures::kSplit,
+                    const std::string& gene = "") {
   Files& f = files();
   EditPlan plan;
   plan.splice_repeated = true;
@@ -125,6 +129,7 @@ RealResult run_lift(const ModelLift& request, std::string_view annotation_bytes)
   edit.cut_end = request.cut_end;
   edit.insert_length = request.insert_length;
   edit.insert_record = 0;
+  edit.label = gene;
   plan.edited.push_back({0, request.record_name, request.length, {edit}});
   std::unique_ptr<ByteSource> annotation, added;
   if (request.annotation) {
@@ -135,7 +140,7 @@ RealResult run_lift(const ModelLift& request, std::string_view annotation_bytes)
     f.added.write(*request.added);
     added = open_byte_source(f.added.path());
   }
-  const AnnotationLift lift{plan, annotation.get(), added.get()};
+  const AnnotationLift lift{plan, annotation.get(), added.get(), partial};
   RealResult result;
   try {
     result.summary = lift_annotation(lift, f.lifted.file(), f.unmapped.file());
@@ -145,6 +150,45 @@ RealResult run_lift(const ModelLift& request, std::string_view annotation_bytes)
   result.lifted = f.lifted.take();
   result.unmapped = f.unmapped.take();
   return result;
+}
+
+// The lines of a text, the last one with or without its line feed.
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return lines;
+}
+
+// Whether every line of `part` stands in `whole`, in the same order.
+bool lines_within(std::string_view part, std::string_view whole) {
+  const std::vector<std::string_view> wanted = lines_of(part), all = lines_of(whole);
+  std::size_t next = 0;
+  for (std::string_view line : all) {
+    if (next < wanted.size() && wanted[next] == line) ++next;
+  }
+  return next == wanted.size();
+}
+
+// The choices that the model does not cover, against the lift that it does (`split`, which
+// succeeded): dropping cut transcripts only takes lines away, and fails nowhere the lift
+// succeeds; a gene generated over the insert only adds lines, where its name is free.
+void check_choices(const ModelLift& request, std::string_view annotation_bytes,
+                   const RealResult& split) {
+  const RealResult dropped = run_lift(request, annotation_bytes, PartialFeatures::kDrop);
+  if (dropped.error) fail("dropping cut transcripts failed with " + shown(*dropped.error));
+  if (!lines_within(dropped.lifted, split.lifted)) {
+    fail("dropping cut transcripts wrote " + shown(dropped.lifted) + ", not lines of " +
+         shown(split.lifted));
+  }
+  const RealResult named = run_lift(request, annotation_bytes, PartialFeatures::kSplit, "G");
+  if (!named.error && !lines_within(split.lifted, named.lifted)) {
+    fail("a generated gene left out lines: " + shown(named.lifted) + " against " +
+         shown(split.lifted));
+  }
 }
 
 void check(const std::uint8_t* data, std::size_t size) {
@@ -231,6 +275,7 @@ void check(const std::uint8_t* data, std::size_t size) {
          std::to_string(expected.shifted) + "/" + std::to_string(expected.changed) + "/" +
          std::to_string(expected.unmapped_lines) + "/" + std::to_string(expected.added));
   }
+  check_choices(request, annotation_bytes, real);
 }
 
 }  // namespace
