@@ -1,7 +1,9 @@
 // Fuzz target for the annotation lift: whatever the bytes of a GFF3, GTF or BED annotation (and
 // of an added one) and whatever the edit, the real lift writes exactly the lifted and unmapped
 // files that the plain reading in `lift_model.h` writes, counts the same lines, and fails exactly
-// when the model fails, with the same message. Files are anonymous memory files reached through
+// when the model fails, with the same message; and where it succeeds, dropping cut transcripts
+// and generating a gene over the insert only take lines away and only add them (check_choices).
+// Files are anonymous memory files reached through
 // /proc/self/fd and pipes, made once, so that a run costs no folder operation.
 //
 // Input: eight control bytes, then the annotation, then optionally "\0\0" and the added one.
