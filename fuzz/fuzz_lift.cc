@@ -3,8 +3,8 @@
 // files that the plain reading in `lift_model.h` writes, counts the same lines, and fails exactly
 // when the model fails, with the same message; and where it succeeds, dropping cut transcripts
 // and generating a gene over the insert only take lines away and only add them (check_choices).
-// Files are anonymous memory files reached through
-// /proc/self/fd and pipes, made once, so that a run costs no folder operation.
+// Files are anonymous memory files reached through /proc/self/fd and pipes, made once, so that a
+// run costs no folder operation.
 //
 // Input: eight control bytes, then the annotation, then optionally "\0\0" and the added one.
 //   byte 0, bits 0-1: 0 the annotation alone, 1 and 3 the annotation and the added features
