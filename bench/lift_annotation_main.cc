@@ -72,8 +72,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const fasplice::EditPlan plan = batch ? table_plan(argv[2], argv[3], argv[4])
-                                          : one_edit_plan(argv, argc, kept, gene);
+    const fasplice::EditPlan plan =
+        batch ? table_plan(argv[2], argv[3], argv[4]) : one_edit_plan(argv, argc, kept, gene);
     const std::unique_ptr<fasplice::ByteSource> annotation =
         fasplice::open_byte_source(batch ? argv[5] : argv[1]);
     const fasplice::AnnotationLift lift{plan, annotation.get()};

@@ -45,7 +45,7 @@ struct GeneModel {
   std::vector<ExonSpan> exons;  // ascending
 };
 
-struct TableEdit {
+struct TableRow {
   std::string record;
   std::uint64_t start, end;  // 0-based slice bounds of the removed residues
   std::string insert;        // a record of the insert file, or "." for a deletion
@@ -210,7 +210,7 @@ class PeerToolsReadTheLiftedReference : public ::testing::Test {
     dir_.write("reporter.gtf", gtf_lines(cassette_gene_));
     dir_.write("reporter.gff3", "##gff-version 3\n" + gff3_lines(cassette_gene_));
     std::string table;
-    for (const TableEdit& edit : edits_) {
+    for (const TableRow& edit : edits_) {
       table += edit.record + "\t" + std::to_string(edit.start) + "\t" + std::to_string(edit.end) +
                "\t" + edit.insert + "\t" + edit.strand +
                (edit.name.empty() ? "" : "\t" + edit.name) + "\n";
@@ -254,7 +254,7 @@ class PeerToolsReadTheLiftedReference : public ::testing::Test {
   // Where a residue of an unedited stretch of the old genome stands in the new one.
   std::uint64_t moved(const std::string& record, std::uint64_t position) const {
     std::int64_t shift = 0;
-    for (const TableEdit& edit : edits_) {
+    for (const TableRow& edit : edits_) {
       if (edit.record != record || edit.end >= position) continue;
       const std::int64_t inserted =
           edit.insert == "." ? 0 : static_cast<std::int64_t>(insert(edit.insert).size());
@@ -272,7 +272,7 @@ class PeerToolsReadTheLiftedReference : public ::testing::Test {
   }
 
   // A gene of an insert, on the insert's own coordinates, where `edit` puts the insert in.
-  GeneModel placed(const GeneModel& gene, const TableEdit& edit) const {
+  GeneModel placed(const GeneModel& gene, const TableRow& edit) const {
     GeneModel result = gene;
     result.record = edit.record;
     result.exons.clear();
@@ -291,7 +291,7 @@ class PeerToolsReadTheLiftedReference : public ::testing::Test {
   }
 
   // The first gene of the record that starts after the edit's cut: one that the edit moved.
-  const GeneModel& first_gene_after(const TableEdit& edit) const {
+  const GeneModel& first_gene_after(const TableRow& edit) const {
     return *std::find_if(genes_.begin(), genes_.end(), [&](const GeneModel& gene) {
       return gene.record == edit.record && gene.exons.front().first > edit.end;
     });
@@ -456,7 +456,7 @@ class PeerToolsReadTheLiftedReference : public ::testing::Test {
   std::vector<GeneModel> genes_;
   std::vector<Record> inserts_;  // the records of inserts.fa
   GeneModel cassette_gene_;      // the gene of the first insert, in reporter.gtf and .gff3
-  std::vector<TableEdit> edits_;
+  std::vector<TableRow> edits_;
 };
 
 TEST_F(PeerToolsReadTheLiftedReference, StarMapsAndFeatureCountsAssignReadsAtTheLiftedPlaces) {
