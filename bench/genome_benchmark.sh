@@ -53,7 +53,8 @@ options:
 
 Wall time is read with the shell's microsecond clock around the command inside the shell that
 runs it; CPU time (user + sys, steadier than wall time on a shared machine) and peak RSS come
-from /usr/bin/time -f '%U %S %M'. Targets are judged on the medians; the ratios of the minima
+from /usr/bin/time -f '%U %S %M'. Targets are judged on the median of the ratios taken in each
+round (the two rows ran next to each other there); the ratios of the medians and of the minima
 are printed beside them. Before each run the output is removed, dirty
 pages are synced and the inputs are read once, so no run pays for another's writes or reads
 from the disk.
@@ -309,17 +310,31 @@ verdict() { # description, value, limit, "max" or "min", [a note]
   [[ $4 != max ]] || bound="at most"
   verdicts+=("- $1: $2 ($bound $3): $met${5:+ ($5)}")
 }
-single_x=$(ratio "${median[single]:-}" "${median[cat]:-}")
-batch_x=$(ratio "${median[batch]:-}" "${median[cat]:-}")
-bcftools_over_batch=$(ratio "${median[bcftools]:-}" "${median[batch]:-}")
+# The ratio of two rows in each round (run next to each other, so that the machine's drift
+# between rounds cancels), and the median of those: what the targets are judged on.
+paired_ratio() { # row, yardstick row
+  [[ -n ${median[$1]:-} && -n ${median[$2]:-} ]] || { echo NaN; return; }
+  local -a a b
+  read -r -a a <<<"${times[$1]}"
+  read -r -a b <<<"${times[$2]}"
+  local ratios=() i
+  for i in "${!a[@]}"; do
+    [[ -n ${b[$i]:-} ]] || break  # a row that failed in a round has no runs from there on
+    ratios+=("$(awk -v x="${a[$i]}" -v y="${b[$i]}" 'BEGIN { print x / y }')")
+  done
+  stats "${ratios[@]}" | awk '{ printf "%.2f", $1 }'
+}
 rss_limit_single=16.0
 rss_limit_batch=$(awk -v b="$table_bytes" 'BEGIN { printf "%.1f", 16 + b / 1048576 }')
-by_minima() { echo "by minima: $(ratio "${minimum[$1]:-}" "${minimum[$2]:-}")"; }
-verdict "one edit, x cat" "$single_x" 1.2 max "$(by_minima single cat)"
-verdict "batch, x cat" "$batch_x" 1.5 max "$(by_minima batch cat)"
-verdict "bcftools consensus / batch" "$bcftools_over_batch" 2 min "$(by_minima bcftools batch)"
-verdict "lift, x cat of the GTF" "$(ratio "${median[lift]:-}" "${median[cat_gtf]:-}")" 2.5 max \
-  "$(by_minima lift cat_gtf)"
+others() { # row, yardstick row
+  echo "of the medians: $(ratio "${median[$1]:-}" "${median[$2]:-}"), of the minima:" \
+    "$(ratio "${minimum[$1]:-}" "${minimum[$2]:-}")"
+}
+verdict "one edit, x cat" "$(paired_ratio single cat)" 1.2 max "$(others single cat)"
+verdict "batch, x cat" "$(paired_ratio batch cat)" 1.5 max "$(others batch cat)"
+verdict "bcftools consensus / batch" "$(paired_ratio bcftools batch)" 2 min \
+  "$(others bcftools batch)"
+verdict "lift, x cat of the GTF" "$(paired_ratio lift cat_gtf)" 2.5 max "$(others lift cat_gtf)"
 verdict "one edit, peak RSS MiB" "${peak_mib[single]:-NaN}" "$rss_limit_single" max
 verdict "batch, peak RSS MiB (16 MiB + the table's $table_bytes bytes)" \
   "${peak_mib[batch]:-NaN}" "$rss_limit_batch" max
