@@ -162,10 +162,19 @@ class AnnotationLifter {
       throw_line_error(path, line.number, "expected tab-separated columns, found no tab");
     }
     const RecordRole role = role_of(line.text.substr(0, line.tabs.at[0]));
+    // Both checks of a GTF line of an edited record read its names: from one walk.
+    constexpr std::size_t kGffTabs = 8;
+    const bool names_read = format_ == AnnotationFormat::kGtf && role.kind == RecordRole::kEdited &&
+                            line.tabs.count == kGffTabs;
+    GtfNames names;
+    if (names_read) {
+      names = read_gtf_names(line.text.substr(line.tabs.at[kGffTabs - 1] + 1),
+                             reserved_.reads_every_line());
+    }
     // Only the lines that stay in the lifted file can share a name with what the lift writes.
     if (!reserved_.empty() &&
         (role.kind == RecordRole::kEdited || role.kind == RecordRole::kUnedited)) {
-      reserved_.check(lines, line);
+      reserved_.check(lines, line, names_read ? &names : nullptr);
     }
     switch (role.kind) {
       case RecordRole::kUnedited:
@@ -193,8 +202,15 @@ class AnnotationLifter {
       const GffLine gff = parse_gff_line(line.text, line.tabs, path, line.number);
       check_within_record(gff.end, map, line.number);
       if (format_ == AnnotationFormat::kGtf) {
-        integrity_.check(
-            {gff.type, gff.attributes, gff.seqid, gff.strand, 0, {}, &path, line.number});
+        integrity_.check({gff.type,
+                          names.gene_id,
+                          names.transcript_id,
+                          gff.seqid,
+                          gff.strand,
+                          0,
+                          {},
+                          &path,
+                          line.number});
       }
       if (dropping_ && dropped(drop_.cut_of(map, gff), line)) return;
       count(gff_.lift(map, gff, line.text, line.ending, lifted_), line);
@@ -519,8 +535,9 @@ class AnnotationLifter {
         check_within_insert(gff.end, edit, line.number);
         if (format_ == AnnotationFormat::kGtf) {
           const char strand = edit.reverse_complement ? opposite_strand(gff.strand) : gff.strand;
-          integrity_.check({gff.type, gff.attributes, record.name, strand, sources_written_, suffix,
-                            &path, line.number});
+          const GtfNames ids = read_gtf_names(gff.attributes, false);
+          integrity_.check({gff.type, ids.gene_id, ids.transcript_id, record.name, strand,
+                            sources_written_, suffix, &path, line.number});
         }
         gff_.place_added(gff, where, ending, lifted_);
       }
@@ -538,13 +555,19 @@ class AnnotationLifter {
         record.name, at,    at + edit.insert_length, edit.reverse_complement ? '-' : '+',
         edit.label,  suffix};
     if (format_ == AnnotationFormat::kGtf) {
-      const std::string attributes =
-          "gene_id \"" + gene.gene_id() + "\"; transcript_id \"" + gene.transcript_id() + "\";";
+      const std::string gene_id = gene.gene_id(), transcript_id = gene.transcript_id();
       const std::string& what =
           generated_descriptions_.emplace_back("the gene generated over an insert on record '" +
                                                record.name + "', named '" + edit.label + "'");
-      integrity_.check(
-          {"transcript", attributes, record.name, gene.strand, sources_written_, {}, &what, 0});
+      integrity_.check({"transcript",
+                        gene_id,
+                        transcript_id,
+                        record.name,
+                        gene.strand,
+                        sources_written_,
+                        {},
+                        &what,
+                        0});
     }
     write_generated_gene(gene, format_, *biotype_naming_, lifted_);
     ++summary_.generated;

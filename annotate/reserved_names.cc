@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <span>
+#include <utility>
 
 #include "annotate/feature_attributes.h"
 #include "annotate/feature_line.h"
 
 namespace fasplice {
-namespace {
-
-// Up to this many names, searching the bytes for each costs less than reading every line.
-constexpr std::size_t kStemsSearched = 4;
-
-}  // namespace
+namespace {}  // namespace
 
 void ReservedNames::reserve(std::string_view stem, const std::string& value,
                             const std::string& owner) {
@@ -33,9 +28,9 @@ void ReservedNames::reserve(std::string_view stem, const std::string& value,
   }
 }
 
-void ReservedNames::check(const LineReader& lines, const TextLine& line) {
-  if (stems_.size() > kStemsSearched) {
-    verify(lines.path(), line);
+void ReservedNames::check(const LineReader& lines, const TextLine& line, const GtfNames* names) {
+  if (reads_every_line()) {
+    verify(lines.path(), line, names);
     return;
   }
   const char* begin = line.text.data();
@@ -53,10 +48,11 @@ void ReservedNames::check(const LineReader& lines, const TextLine& line) {
     }
     hit = hit || before(stem.next_hit, end);
   }
-  if (hit) verify(lines.path(), line);
+  if (hit) verify(lines.path(), line, names);
 }
 
-void ReservedNames::verify(const std::string& path, const TextLine& line) const {
+void ReservedNames::verify(const std::string& path, const TextLine& line,
+                           const GtfNames* names) const {
   if (!is_feature_line(line.text)) return;
   const auto refuse = [&](std::string_view key, std::string_view value) {
     const auto owner = owners_.find(std::string(value));
@@ -72,26 +68,41 @@ void ReservedNames::verify(const std::string& path, const TextLine& line) const 
     if (bed.column_count > 3) refuse("the name", bed.columns[3]);
     return;
   }
-  static constexpr std::string_view kGtfKeys[] = {"gene_id", "transcript_id", "gene_name",
-                                                  "transcript_name"};
-  static constexpr std::string_view kGff3Keys[] = {"ID", "Name"};
   // Only the attributes are read: what else is wrong with a line the lift reports, where it
   // reads the line at all.
   constexpr std::size_t kColumns = 9;
   if (line.tabs.count != kColumns - 1) return;
   const std::string_view attributes = line.text.substr(line.tabs.at[kColumns - 2] + 1);
-  const std::span<const std::string_view> keys = format_ == AnnotationFormat::kGtf
-                                                     ? std::span<const std::string_view>(kGtfKeys)
-                                                     : std::span<const std::string_view>(kGff3Keys);
+  if (format_ == AnnotationFormat::kGtf) {
+    const GtfNames read =
+        names != nullptr && names->names_read ? *names : read_gtf_names(attributes, true);
+    const std::pair<std::string_view, std::string_view> values[] = {
+        {"gene_id", read.gene_id},
+        {"gene_name", read.gene_name},
+        {"transcript_id", read.transcript_id},
+        {"transcript_name", read.transcript_name}};
+    // Where two are reserved, the one the line gives first is named.
+    const std::pair<std::string_view, std::string_view>* named = nullptr;
+    for (const auto& value : values) {
+      if (!value.second.empty() && may_be_reserved(value.second) &&
+          owners_.contains(std::string(value.second)) &&
+          (named == nullptr || value.second.data() < named->second.data())) {
+        named = &value;
+      }
+    }
+    if (named != nullptr) refuse(named->first, named->second);
+    return;
+  }
+  static constexpr std::string_view kGff3Keys[] = {"ID", "Name"};
   // A key given twice counts once, by its first value, as attribute_value reads it.
   unsigned keys_met = 0;
   for_each_attribute(format_, attributes, [&](std::string_view key, std::string_view value) {
-    const auto found = std::ranges::find(keys, key);
-    if (found == keys.end()) return true;
-    const unsigned bit = 1u << (found - keys.begin());
+    const auto found = std::ranges::find(kGff3Keys, key);
+    if (found == std::end(kGff3Keys)) return true;
+    const unsigned bit = 1u << (found - std::begin(kGff3Keys));
     if ((keys_met & bit) == 0 && !value.empty() && may_be_reserved(value)) refuse(key, value);
     keys_met |= bit;
-    return keys_met != (1u << keys.size()) - 1;
+    return keys_met != (1u << std::size(kGff3Keys)) - 1;
   });
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "annotate/annotation_format.h"
+#include "annotate/feature_attributes.h"
 #include "annotate/line_reader.h"
 
 namespace fasplice {
@@ -28,16 +29,19 @@ class ReservedNames {
   // for (one stem covers the suffixed IDs of every copy).
   void reserve(std::string_view stem, const std::string& value, const std::string& owner);
   bool empty() const { return stems_.empty(); }
+  // Whether check() reads the values of every line, rather than only of the lines where a stem
+  // occurs: callers that read a GTF line's names anyway hand them over.
+  bool reads_every_line() const { return stems_.size() > kStemsSearched; }
   // Throws Error naming the file and line when `line`, the last line `lines` returned, holds a
-  // reserved value. Lines must come in file order.
-  void check(const LineReader& lines, const TextLine& line);
+  // reserved value. Lines must come in file order. `names`, where given, are those of `line`.
+  void check(const LineReader& lines, const TextLine& line, const GtfNames* names = nullptr);
 
  private:
   struct Stem {
     std::string needle;
     const char* next_hit = nullptr;  // in the held bytes; stale when before the line
   };
-  void verify(const std::string& path, const TextLine& line) const;
+  void verify(const std::string& path, const TextLine& line, const GtfNames* names) const;
   // Whether `value` may be reserved: a test of its length and first byte that spares most values
   // a lookup.
   bool may_be_reserved(std::string_view value) const {
@@ -45,6 +49,8 @@ class ReservedNames {
            first_bytes_[static_cast<unsigned char>(value[0])];
   }
 
+  // Up to this many names, searching the bytes for each costs less than reading every line.
+  static constexpr std::size_t kStemsSearched = 4;
   static constexpr std::size_t kLengths = 256;
   AnnotationFormat format_;
   std::vector<Stem> stems_;
