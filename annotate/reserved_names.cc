@@ -1,6 +1,7 @@
 #include "annotate/reserved_names.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -8,8 +9,39 @@
 #include "annotate/feature_attributes.h"
 #include "annotate/feature_line.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace fasplice {
-namespace {}  // namespace
+namespace {
+
+// The first `needle` in [begin, end), or `end`. Sixteen places at a time where the needle's first
+// and last bytes stand, the bytes between compared only there: several times memmem's speed.
+const char* find_needle(const char* begin, const char* end, std::string_view needle) {
+  const std::size_t size = needle.size();
+#if defined(__SSE2__)
+  if (size >= 2) {
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    for (; static_cast<std::size_t>(end - begin) >= size - 1 + 16; begin += 16) {
+      const auto at = [&](std::size_t offset) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + offset));
+      };
+      auto places = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_and_si128(_mm_cmpeq_epi8(at(0), first), _mm_cmpeq_epi8(at(size - 1), last))));
+      for (; places != 0; places &= places - 1) {
+        const char* place = begin + std::countr_zero(places);
+        if (std::memcmp(place + 1, needle.data() + 1, size - 2) == 0) return place;
+      }
+    }
+  }
+#endif
+  const void* found = memmem(begin, static_cast<std::size_t>(end - begin), needle.data(), size);
+  return found == nullptr ? end : static_cast<const char*>(found);
+}
+
+}  // namespace
 
 void ReservedNames::reserve(std::string_view stem, const std::string& value,
                             const std::string& owner) {
@@ -22,10 +54,15 @@ void ReservedNames::reserve(std::string_view stem, const std::string& value,
   std::string needle;
   if (format_ != AnnotationFormat::kGtf)
     needle.push_back(format_ == AnnotationFormat::kGff3 ? '=' : '\t');
+  const std::size_t lead_bytes = needle.size() + kLeadingBytes;
   needle.append(stem);
-  if (std::ranges::find(stems_, needle, &Stem::needle) == stems_.end()) {
-    stems_.push_back({std::move(needle)});
-  }
+  const auto add = [](std::vector<Stem>& stems, std::string_view searched) {
+    if (std::ranges::find(stems, searched, &Stem::needle) == stems.end()) {
+      stems.push_back({std::string(searched)});
+    }
+  };
+  add(leads_, std::string_view(needle).substr(0, lead_bytes));
+  add(stems_, needle);
 }
 
 void ReservedNames::check(const LineReader& lines, const TextLine& line, const GtfNames* names) {
@@ -40,11 +77,9 @@ void ReservedNames::check(const LineReader& lines, const TextLine& line, const G
   refills_ = lines.refills();
   const std::less<const char*> before;
   bool hit = false;
-  for (Stem& stem : stems_) {
+  for (Stem& stem : stems_.size() <= kStemsSearched ? stems_ : leads_) {
     if (moved || before(stem.next_hit, begin)) {
-      const void* found = memmem(begin, static_cast<std::size_t>(held_end - begin),
-                                 stem.needle.data(), stem.needle.size());
-      stem.next_hit = found == nullptr ? held_end : static_cast<const char*>(found);
+      stem.next_hit = find_needle(begin, held_end, stem.needle);
     }
     hit = hit || before(stem.next_hit, end);
   }
