@@ -1,6 +1,6 @@
 #pragma once
 
-#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "annotate/annotation_format.h"
@@ -8,34 +8,56 @@
 namespace fasplice {
 
 // Calls `visit(key, value)` with each attribute of column 9 of a GFF3 line ("key=value;...") or
-// a GTF line (`key "value"; ...`, the quotes and spaces around the value removed), in order,
-// until it returns false.
+// a GTF line (`key "value"; ...`, the spaces around the value and a pair of quotes around it
+// removed), in order, until it returns false. Pairs end at every ';', within quotes too.
 template <typename Visit>
 void for_each_attribute(AnnotationFormat format, std::string_view attributes, Visit visit) {
-  const char separator = format == AnnotationFormat::kGff3 ? '=' : ' ';
-  while (!attributes.empty()) {
-    const std::size_t semicolon = attributes.find(';');
-    std::string_view pair = attributes.substr(0, semicolon);
-    attributes.remove_prefix(semicolon == std::string_view::npos ? attributes.size()
-                                                                 : semicolon + 1);
-    pair.remove_prefix(std::min(pair.find_first_not_of(' '), pair.size()));
-    const std::size_t key_end = pair.find(separator);
-    if (key_end == std::string_view::npos || key_end == 0) continue;
-    std::string_view value = pair.substr(key_end + 1);
-    if (format != AnnotationFormat::kGff3) {
-      value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
-      value.remove_suffix(value.size() - std::min(value.find_last_not_of(' ') + 1, value.size()));
-      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-        value = value.substr(1, value.size() - 2);
+  const bool gtf = format != AnnotationFormat::kGff3;
+  const char separator = gtf ? ' ' : '=';
+  const char* at = attributes.data();
+  const char* const end = at + attributes.size();
+  while (at != end) {
+    const void* semicolon = std::memchr(at, ';', static_cast<std::size_t>(end - at));
+    const char* const pair_end = semicolon != nullptr ? static_cast<const char*>(semicolon) : end;
+    const char* key = at;
+    at = pair_end == end ? end : pair_end + 1;
+    // Keys and the spaces around values are a few bytes: a loop reads them faster than a call.
+    while (key != pair_end && *key == ' ') ++key;
+    const char* key_end = key;
+    while (key_end != pair_end && *key_end != separator) ++key_end;
+    if (key_end == pair_end || key_end == key) continue;
+    const char* value = key_end + 1;
+    const char* value_end = pair_end;
+    if (gtf) {
+      while (value != value_end && *value == ' ') ++value;
+      while (value_end != value && value_end[-1] == ' ') --value_end;
+      if (value_end - value >= 2 && *value == '"' && value_end[-1] == '"') {
+        ++value;
+        --value_end;
       }
     }
-    if (!visit(pair.substr(0, key_end), value)) return;
+    if (!visit(std::string_view(key, static_cast<std::size_t>(key_end - key)),
+               std::string_view(value, static_cast<std::size_t>(value_end - value)))) {
+      return;
+    }
   }
 }
 
 // The value of attribute `key` (see for_each_attribute), or empty where the line has none.
 std::string_view attribute_value(AnnotationFormat format, std::string_view attributes,
                                  std::string_view key);
+
+// The first value of each GTF attribute that names a feature's gene or transcript (see
+// for_each_attribute; empty where the line has none). Both checks of a line read them from one
+// walk over its attributes, which stops once it holds every value asked for.
+struct GtfNames {
+  std::string_view gene_id;
+  std::string_view transcript_id;
+  std::string_view gene_name;        // read with `with_names` only
+  std::string_view transcript_name;  // read with `with_names` only
+  bool names_read = false;
+};
+GtfNames read_gtf_names(std::string_view attributes, bool with_names);
 
 // Calls `visit` with each value of a comma-separated GFF3 list ("Parent=t1,t2"), empty ones
 // skipped.

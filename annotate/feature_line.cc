@@ -114,6 +114,7 @@ GffLine parse_gff_line(std::string_view text, const LineTabs& tabs, const std::s
   line.attributes = column(8);
   line.seqid = column(0);
   line.type = column(2);
+  line.up_to_start = from(0, tabs.at[2] + 1);
   line.source_and_type = from(tabs.at[0] + 1, tabs.at[2] + 1);
   line.start = position_in(column(3), "start", path, line_number);
   line.end = position_in(column(4), "end", path, line_number);

@@ -24,6 +24,7 @@ bool is_feature_line(std::string_view text);
 // The columns of a GFF3 or GTF feature line, as views into the line.
 struct GffLine {
   std::string_view seqid;
+  std::string_view up_to_start;      // columns 1 to 3, each followed by its tab
   std::string_view source_and_type;  // columns 2 and 3, each followed by its tab
   std::string_view type;
   std::uint64_t start = 0;            // column 4, from 1

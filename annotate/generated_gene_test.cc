@@ -162,6 +162,20 @@ TEST_F(GeneratedGeneTest, RefusesNamesAndIdsThatTwoLociWouldShare) {
        filler + gtf("chr2", "transcript", 1, 5, "gene_id \"y\"; transcript_id \"A5.t1\";"),
        "",
        "transcript_id 'A5.t1' is used here already"},
+      {"of two reserved values on an edited record, the one the line gives first",
+       {named_edit(10, 10, 5, "A1"), named_edit(20, 20, 5, "A2"), named_edit(30, 30, 5, "A3"),
+        named_edit(40, 40, 5, "A4"), named_edit(50, 50, 5, "A5"), named_edit(60, 60, 5, "A6")},
+       gtf("chr1", "exon", 70, 75,
+           "transcript_name \"A3\"; gene_id \"g\"; gene_name \"A2\"; transcript_id \"t\";"),
+       "",
+       "transcript_name 'A3' is used here already"},
+      {"one name of many that begin alike (searched for by their leading part)",
+       {named_edit(10, 10, 5, "Tagged1"), named_edit(20, 20, 5, "Tagged2"),
+        named_edit(30, 30, 5, "Tagged3"), named_edit(40, 40, 5, "Tagged4"),
+        named_edit(50, 50, 5, "Tagged5"), named_edit(60, 60, 5, "Tagged6")},
+       filler + gtf("chr2", "gene", 1, 5, "gene_id \"y\"; gene_name \"Tagged4\";"),
+       "",
+       "gene_name 'Tagged4' is used here already"},
       {"GFF3: one name of many",
        {named_edit(10, 10, 5, "A1"), named_edit(20, 20, 5, "A2"), named_edit(30, 30, 5, "A3"),
         named_edit(40, 40, 5, "A4"), named_edit(50, 50, 5, "A5"), named_edit(60, 60, 5, "A6")},
@@ -231,16 +245,22 @@ TEST_F(GeneratedGeneTest, FindsTheNameWhereverTheBufferCutsIt) {
   const std::size_t name_at = colliding.find("\"LONGNAME");
   std::string head;
   while (head.size() + line.size() < (std::size_t{256} << 10) - colliding.size()) head += line;
-  for (std::size_t cut = 0; cut <= 10; ++cut) {
-    SCOPED_TRACE(cut);
-    // Padding in the attributes moves the name so that `cut` of its bytes come before the end.
-    const std::size_t pad = (std::size_t{256} << 10) - head.size() - name_at - cut;
-    std::string padded = colliding;
-    padded.insert(padded.find("gene_id"), std::string(pad, ' '));
-    const std::string message =
-        lift_error(plan_with({named_edit(20, 30, 5, "LONGNAME")}), head + padded);
-    EXPECT_NE(message.find("gene_id 'LONGNAME' is used here already"), std::string::npos)
-        << message;
+  // The name alone is searched for; among many that begin alike, their leading part is.
+  std::vector<RecordEdit> alike{named_edit(20, 30, 5, "LONGNAME")};
+  for (int i = 1; i <= 5; ++i)
+    alike.push_back(named_edit(40 + i, 40 + i, 5, "LONGNAM" + std::to_string(i)));
+  for (const auto& edits : {std::vector<RecordEdit>{alike[0]}, alike}) {
+    for (std::size_t cut = 0; cut <= 10; ++cut) {
+      SCOPED_TRACE(testing::Message()
+                   << edits.size() << " names, " << cut << " bytes before the end");
+      // Padding in the attributes moves the name so that `cut` of its bytes come before the end.
+      const std::size_t pad = (std::size_t{256} << 10) - head.size() - name_at - cut;
+      std::string padded = colliding;
+      padded.insert(padded.find("gene_id"), std::string(pad, ' '));
+      const std::string message = lift_error(plan_with(edits), head + padded);
+      EXPECT_NE(message.find("gene_id 'LONGNAME' is used here already"), std::string::npos)
+          << message;
+    }
   }
 }
 

@@ -156,9 +156,13 @@ void GffLifter::place_added(const GffLine& line, const AddedPlacement& placement
 void GffLifter::write(const GffLine& line, std::string_view seqid, std::uint64_t a, std::uint64_t b,
                       std::string_view phase, std::string_view change, std::string_view ending,
                       OutputBuffer& out, char strand, std::string_view attributes) const {
-  out.append(seqid);
-  out.append('\t');
-  out.append(line.source_and_type);
+  if (seqid.data() == line.seqid.data()) {
+    out.append(line.up_to_start);  // the line's own record: its first columns in one piece
+  } else {
+    out.append(seqid);
+    out.append('\t');
+    out.append(line.source_and_type);
+  }
   out.append_number(a + 1);
   out.append('\t');
   out.append_number(b);

@@ -1,6 +1,5 @@
 #include "annotate/gtf_integrity.h"
 
-#include "annotate/feature_attributes.h"
 #include "annotate/feature_line.h"
 #include "fasta/io/error.h"
 
@@ -17,21 +16,7 @@ std::string locus_text(std::string_view record, char strand) {
 }  // namespace
 
 void GtfIntegrity::check(const Line& line) {
-  // Both in one pass over the attributes (this runs on every line of an edited record); a key
-  // given twice counts by its first value, as attribute_value reads it.
-  std::string_view gene, transcript;
-  bool gene_met = false, transcript_met = false;
-  for_each_attribute(AnnotationFormat::kGtf, line.attributes,
-                     [&](std::string_view key, std::string_view value) {
-                       if (!gene_met && key == "gene_id") {
-                         gene = value;
-                         gene_met = true;
-                       } else if (!transcript_met && key == "transcript_id") {
-                         transcript = value;
-                         transcript_met = true;
-                       }
-                       return !gene_met || !transcript_met;
-                     });
+  const std::string_view gene = line.gene_id, transcript = line.transcript_id;
   if (line.type == "exon" && (gene.empty() || transcript.empty())) {
     throw_line_error(*line.path, line.number,
                      std::string("the exon carries no ") +

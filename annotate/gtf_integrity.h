@@ -23,7 +23,8 @@ class GtfIntegrity {
   // The annotation's own lines come from source 0, each copy written by the lift from its own.
   struct Line {
     std::string_view type;
-    std::string_view attributes;
+    std::string_view gene_id;  // the first value of each (read_gtf_names), empty where none
+    std::string_view transcript_id;
     std::string_view record;  // as written
     char strand = '.';        // as written
     std::size_t source = 0;

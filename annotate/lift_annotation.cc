@@ -38,7 +38,10 @@ constexpr int kLinesForBiotypeNaming = 1000;
 // Line number of a placement that goes after every line.
 constexpr std::uint64_t kAtTheEnd = static_cast<std::uint64_t>(-1);
 
-std::string_view first_column(std::string_view text) { return text.substr(0, text.find('\t')); }
+// A line's first column, by the tabs its reader found: its bytes are not read again.
+std::string_view first_column(const TextLine& line) {
+  return line.tabs.count == 0 ? line.text : line.text.substr(0, line.tabs.at[0]);
+}
 
 // GFF3's "##FASTA" line, or a header line that starts the sequences without one.
 bool starts_sequences(AnnotationFormat format, std::string_view text) {
@@ -46,16 +49,14 @@ bool starts_sequences(AnnotationFormat format, std::string_view text) {
          (text.starts_with("##FASTA") || text.starts_with('>'));
 }
 
-// Old start, from 0, of a feature line, or false where the line does not give one.
-bool start_of_line(AnnotationFormat format, std::string_view text, std::uint64_t& start) {
-  std::string_view rest = text;
-  const int column = format == AnnotationFormat::kBed ? 1 : 3;
-  for (int i = 0; i < column; ++i) {
-    const std::size_t tab = rest.find('\t');
-    if (tab == std::string_view::npos) return false;
-    rest.remove_prefix(tab + 1);
-  }
-  if (!parse_position(rest.substr(0, rest.find('\t')), start)) return false;
+// Old start, from 0, of a feature line (by its tabs), or false where the line does not give one.
+bool start_of_line(AnnotationFormat format, const TextLine& line, std::uint64_t& start) {
+  const std::size_t column = format == AnnotationFormat::kBed ? 1 : 3;
+  static_assert(LineTabs::kKept > 3);
+  if (line.tabs.count < column) return false;
+  const std::size_t begin = line.tabs.at[column - 1] + 1;
+  const std::size_t end = line.tabs.count > column ? line.tabs.at[column] : line.text.size();
+  if (!parse_position(line.text.substr(begin, end - begin), start)) return false;
   if (format == AnnotationFormat::kBed) return true;
   return start-- > 0;
 }
@@ -162,10 +163,19 @@ class AnnotationLifter {
       throw_line_error(path, line.number, "expected tab-separated columns, found no tab");
     }
     const RecordRole role = role_of(line.text.substr(0, line.tabs.at[0]));
+    // Both checks of a GTF line of an edited record read its names: from one walk.
+    constexpr std::size_t kGffTabs = 8;
+    const bool names_read = format_ == AnnotationFormat::kGtf && role.kind == RecordRole::kEdited &&
+                            line.tabs.count == kGffTabs;
+    GtfNames names;
+    if (names_read) {
+      names = read_gtf_names(line.text.substr(line.tabs.at[kGffTabs - 1] + 1),
+                             reserved_.reads_every_line());
+    }
     // Only the lines that stay in the lifted file can share a name with what the lift writes.
     if (!reserved_.empty() &&
         (role.kind == RecordRole::kEdited || role.kind == RecordRole::kUnedited)) {
-      reserved_.check(lines, line);
+      reserved_.check(lines, line, names_read ? &names : nullptr);
     }
     switch (role.kind) {
       case RecordRole::kUnedited:
@@ -193,8 +203,15 @@ class AnnotationLifter {
       const GffLine gff = parse_gff_line(line.text, line.tabs, path, line.number);
       check_within_record(gff.end, map, line.number);
       if (format_ == AnnotationFormat::kGtf) {
-        integrity_.check(
-            {gff.type, gff.attributes, gff.seqid, gff.strand, 0, {}, &path, line.number});
+        integrity_.check({gff.type,
+                          names.gene_id,
+                          names.transcript_id,
+                          gff.seqid,
+                          gff.strand,
+                          0,
+                          {},
+                          &path,
+                          line.number});
       }
       if (dropping_ && dropped(drop_.cut_of(map, gff), line)) return;
       count(gff_.lift(map, gff, line.text, line.ending, lifted_), line);
@@ -226,8 +243,8 @@ class AnnotationLifter {
     while (lines.next(line) && !starts_sequences(format_, line.text)) {
       // A line without tabs is left to the writing pass, which names what is wrong with it.
       if (!is_feature_line(line.text) || line.tabs.count == 0) continue;
-      if (first_column(line.text) != seqid) {
-        seqid.assign(first_column(line.text));
+      if (first_column(line) != seqid) {
+        seqid.assign(first_column(line));
         role = looked_up(seqid);
       }
       if (role.kind != RecordRole::kEdited) continue;
@@ -403,10 +420,10 @@ class AnnotationLifter {
     TextLine line;
     while (lines.next(line) && !starts_sequences(format_, line.text)) {
       if (!is_feature_line(line.text)) continue;
-      const std::string insert(plan_.added_features_by_insert_name ? first_column(line.text) : "");
+      const std::string insert(plan_.added_features_by_insert_name ? first_column(line) : "");
       inserts_with_features.insert(insert);
       // The IDs of lines that parse as features: nine columns.
-      if (format_ != AnnotationFormat::kGtf || std::ranges::count(line.text, '\t') != 8) continue;
+      if (format_ != AnnotationFormat::kGtf || line.tabs.count != 8) continue;
       const std::string_view attributes = line.text.substr(line.text.rfind('\t') + 1);
       for (std::string_view key : {"gene_id", "transcript_id"}) {
         const std::string_view id = attribute_value(AnnotationFormat::kGtf, attributes, key);
@@ -460,15 +477,15 @@ class AnnotationLifter {
     TextLine line;
     while (unplaced > 0 && lines.next(line) && !starts_sequences(format_, line.text)) {
       if (!is_feature_line(line.text)) continue;
-      if (first_column(line.text) != seqid) {
-        seqid.assign(first_column(line.text));
+      if (first_column(line) != seqid) {
+        seqid.assign(first_column(line));
         role = looked_up(seqid);
       }
       if (role.kind != RecordRole::kEdited) continue;
       std::size_t& next = next_of_record[role.edited];
       const std::size_t end = first_of_record[role.edited + 1];
       std::uint64_t start = 0;
-      if (next < end && start_of_line(format_, line.text, start)) {
+      if (next < end && start_of_line(format_, line, start)) {
         const std::vector<RecordEdit>& edits = plan_.edited[role.edited].edits;
         for (; next < end && edits[placements_[next].edit].cut_start <= start; ++next) {
           placements_[next].line = line.number;
@@ -508,7 +525,7 @@ class AnnotationLifter {
     TextLine line;
     while (lines.next(line) && !starts_sequences(format_, line.text)) {
       if (!is_feature_line(line.text)) continue;
-      if (plan_.added_features_by_insert_name && first_column(line.text) != insert) continue;
+      if (plan_.added_features_by_insert_name && first_column(line) != insert) continue;
       const std::string_view ending = line.ending.empty() ? "\n" : line.ending;
       if (format_ == AnnotationFormat::kBed) {
         const BedLine bed = parse_bed_line(line.text, line.tabs, path, line.number);
@@ -519,8 +536,9 @@ class AnnotationLifter {
         check_within_insert(gff.end, edit, line.number);
         if (format_ == AnnotationFormat::kGtf) {
           const char strand = edit.reverse_complement ? opposite_strand(gff.strand) : gff.strand;
-          integrity_.check({gff.type, gff.attributes, record.name, strand, sources_written_, suffix,
-                            &path, line.number});
+          const GtfNames ids = read_gtf_names(gff.attributes, false);
+          integrity_.check({gff.type, ids.gene_id, ids.transcript_id, record.name, strand,
+                            sources_written_, suffix, &path, line.number});
         }
         gff_.place_added(gff, where, ending, lifted_);
       }
@@ -538,13 +556,19 @@ class AnnotationLifter {
         record.name, at,    at + edit.insert_length, edit.reverse_complement ? '-' : '+',
         edit.label,  suffix};
     if (format_ == AnnotationFormat::kGtf) {
-      const std::string attributes =
-          "gene_id \"" + gene.gene_id() + "\"; transcript_id \"" + gene.transcript_id() + "\";";
+      const std::string gene_id = gene.gene_id(), transcript_id = gene.transcript_id();
       const std::string& what =
           generated_descriptions_.emplace_back("the gene generated over an insert on record '" +
                                                record.name + "', named '" + edit.label + "'");
-      integrity_.check(
-          {"transcript", attributes, record.name, gene.strand, sources_written_, {}, &what, 0});
+      integrity_.check({"transcript",
+                        gene_id,
+                        transcript_id,
+                        record.name,
+                        gene.strand,
+                        sources_written_,
+                        {},
+                        &what,
+                        0});
     }
     write_generated_gene(gene, format_, *biotype_naming_, lifted_);
     ++summary_.generated;

@@ -1,18 +1,45 @@
 #include "annotate/reserved_names.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
-#include <span>
+#include <utility>
 
 #include "annotate/feature_attributes.h"
 #include "annotate/feature_line.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace fasplice {
 namespace {
 
-// Up to this many names, searching the bytes for each costs less than reading every line.
-constexpr std::size_t kStemsSearched = 4;
+// The first `needle` in [begin, end), or `end`. Sixteen places at a time where the needle's first
+// and last bytes stand, the bytes between compared only there: several times memmem's speed.
+const char* find_needle(const char* begin, const char* end, std::string_view needle) {
+  const std::size_t size = needle.size();
+#if defined(__SSE2__)
+  if (size >= 2) {
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    for (; static_cast<std::size_t>(end - begin) >= size - 1 + 16; begin += 16) {
+      const auto at = [&](std::size_t offset) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + offset));
+      };
+      auto places = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_and_si128(_mm_cmpeq_epi8(at(0), first), _mm_cmpeq_epi8(at(size - 1), last))));
+      for (; places != 0; places &= places - 1) {
+        const char* place = begin + std::countr_zero(places);
+        if (std::memcmp(place + 1, needle.data() + 1, size - 2) == 0) return place;
+      }
+    }
+  }
+#endif
+  const void* found = memmem(begin, static_cast<std::size_t>(end - begin), needle.data(), size);
+  return found == nullptr ? end : static_cast<const char*>(found);
+}
 
 }  // namespace
 
@@ -27,15 +54,20 @@ void ReservedNames::reserve(std::string_view stem, const std::string& value,
   std::string needle;
   if (format_ != AnnotationFormat::kGtf)
     needle.push_back(format_ == AnnotationFormat::kGff3 ? '=' : '\t');
+  const std::size_t lead_bytes = needle.size() + kLeadingBytes;
   needle.append(stem);
-  if (std::ranges::find(stems_, needle, &Stem::needle) == stems_.end()) {
-    stems_.push_back({std::move(needle)});
-  }
+  const auto add = [](std::vector<Stem>& stems, std::string_view searched) {
+    if (std::ranges::find(stems, searched, &Stem::needle) == stems.end()) {
+      stems.push_back({std::string(searched)});
+    }
+  };
+  add(leads_, std::string_view(needle).substr(0, lead_bytes));
+  add(stems_, needle);
 }
 
-void ReservedNames::check(const LineReader& lines, const TextLine& line) {
-  if (stems_.size() > kStemsSearched) {
-    verify(lines.path(), line);
+void ReservedNames::check(const LineReader& lines, const TextLine& line, const GtfNames* names) {
+  if (reads_every_line()) {
+    verify(lines.path(), line, names);
     return;
   }
   const char* begin = line.text.data();
@@ -45,18 +77,17 @@ void ReservedNames::check(const LineReader& lines, const TextLine& line) {
   refills_ = lines.refills();
   const std::less<const char*> before;
   bool hit = false;
-  for (Stem& stem : stems_) {
+  for (Stem& stem : stems_.size() <= kStemsSearched ? stems_ : leads_) {
     if (moved || before(stem.next_hit, begin)) {
-      const void* found = memmem(begin, static_cast<std::size_t>(held_end - begin),
-                                 stem.needle.data(), stem.needle.size());
-      stem.next_hit = found == nullptr ? held_end : static_cast<const char*>(found);
+      stem.next_hit = find_needle(begin, held_end, stem.needle);
     }
     hit = hit || before(stem.next_hit, end);
   }
-  if (hit) verify(lines.path(), line);
+  if (hit) verify(lines.path(), line, names);
 }
 
-void ReservedNames::verify(const std::string& path, const TextLine& line) const {
+void ReservedNames::verify(const std::string& path, const TextLine& line,
+                           const GtfNames* names) const {
   if (!is_feature_line(line.text)) return;
   const auto refuse = [&](std::string_view key, std::string_view value) {
     const auto owner = owners_.find(std::string(value));
@@ -72,26 +103,41 @@ void ReservedNames::verify(const std::string& path, const TextLine& line) const 
     if (bed.column_count > 3) refuse("the name", bed.columns[3]);
     return;
   }
-  static constexpr std::string_view kGtfKeys[] = {"gene_id", "transcript_id", "gene_name",
-                                                  "transcript_name"};
-  static constexpr std::string_view kGff3Keys[] = {"ID", "Name"};
   // Only the attributes are read: what else is wrong with a line the lift reports, where it
   // reads the line at all.
   constexpr std::size_t kColumns = 9;
   if (line.tabs.count != kColumns - 1) return;
   const std::string_view attributes = line.text.substr(line.tabs.at[kColumns - 2] + 1);
-  const std::span<const std::string_view> keys = format_ == AnnotationFormat::kGtf
-                                                     ? std::span<const std::string_view>(kGtfKeys)
-                                                     : std::span<const std::string_view>(kGff3Keys);
+  if (format_ == AnnotationFormat::kGtf) {
+    const GtfNames read =
+        names != nullptr && names->names_read ? *names : read_gtf_names(attributes, true);
+    const std::pair<std::string_view, std::string_view> values[] = {
+        {"gene_id", read.gene_id},
+        {"gene_name", read.gene_name},
+        {"transcript_id", read.transcript_id},
+        {"transcript_name", read.transcript_name}};
+    // Where two are reserved, the one the line gives first is named.
+    const std::pair<std::string_view, std::string_view>* named = nullptr;
+    for (const auto& value : values) {
+      if (!value.second.empty() && may_be_reserved(value.second) &&
+          owners_.contains(std::string(value.second)) &&
+          (named == nullptr || value.second.data() < named->second.data())) {
+        named = &value;
+      }
+    }
+    if (named != nullptr) refuse(named->first, named->second);
+    return;
+  }
+  static constexpr std::string_view kGff3Keys[] = {"ID", "Name"};
   // A key given twice counts once, by its first value, as attribute_value reads it.
   unsigned keys_met = 0;
   for_each_attribute(format_, attributes, [&](std::string_view key, std::string_view value) {
-    const auto found = std::ranges::find(keys, key);
-    if (found == keys.end()) return true;
-    const unsigned bit = 1u << (found - keys.begin());
+    const auto found = std::ranges::find(kGff3Keys, key);
+    if (found == std::end(kGff3Keys)) return true;
+    const unsigned bit = 1u << (found - std::begin(kGff3Keys));
     if ((keys_met & bit) == 0 && !value.empty() && may_be_reserved(value)) refuse(key, value);
     keys_met |= bit;
-    return keys_met != (1u << keys.size()) - 1;
+    return keys_met != (1u << std::size(kGff3Keys)) - 1;
   });
 }
 

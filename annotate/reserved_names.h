@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "annotate/annotation_format.h"
+#include "annotate/feature_attributes.h"
 #include "annotate/line_reader.h"
 
 namespace fasplice {
@@ -17,7 +18,8 @@ namespace fasplice {
 // share them: GTF gene_id, transcript_id, gene_name and transcript_name, GFF3 ID and Name, BED's
 // name column. With a few names, the annotation is searched block by block in the bytes its
 // LineReader holds for the stem of each (GFF3: after '=', BED: after a tab), and only a line
-// where a stem occurs is parsed; with more (a table of many named edits), where one search a
+// where a stem occurs is parsed. Many names (a table of many named edits) that begin with a few
+// leading parts ("edit1" to "edit900") are searched for by those. Otherwise, where one search a
 // name would read the file once each, every line's values are looked up instead, in one pass
 // over its attributes.
 class ReservedNames {
@@ -28,16 +30,21 @@ class ReservedNames {
   // for (one stem covers the suffixed IDs of every copy).
   void reserve(std::string_view stem, const std::string& value, const std::string& owner);
   bool empty() const { return stems_.empty(); }
+  // Whether check() reads the values of every line, rather than only of the lines where a stem
+  // occurs: callers that read a GTF line's names anyway hand them over.
+  bool reads_every_line() const {
+    return stems_.size() > kStemsSearched && leads_.size() > kStemsSearched;
+  }
   // Throws Error naming the file and line when `line`, the last line `lines` returned, holds a
-  // reserved value. Lines must come in file order.
-  void check(const LineReader& lines, const TextLine& line);
+  // reserved value. Lines must come in file order. `names`, where given, are those of `line`.
+  void check(const LineReader& lines, const TextLine& line, const GtfNames* names = nullptr);
 
  private:
   struct Stem {
     std::string needle;
     const char* next_hit = nullptr;  // in the held bytes; stale when before the line
   };
-  void verify(const std::string& path, const TextLine& line) const;
+  void verify(const std::string& path, const TextLine& line, const GtfNames* names) const;
   // Whether `value` may be reserved: a test of its length and first byte that spares most values
   // a lookup.
   bool may_be_reserved(std::string_view value) const {
@@ -45,9 +52,14 @@ class ReservedNames {
            first_bytes_[static_cast<unsigned char>(value[0])];
   }
 
+  // Up to this many names, searching the bytes for each costs less than reading every line.
+  static constexpr std::size_t kStemsSearched = 4;
+  // The leading bytes of a stem searched for in its stead: enough that a search finds few lines.
+  static constexpr std::size_t kLeadingBytes = 4;
   static constexpr std::size_t kLengths = 256;
   AnnotationFormat format_;
   std::vector<Stem> stems_;
+  std::vector<Stem> leads_;                              // of the stems, each cut to kLeadingBytes
   std::unordered_map<std::string, std::string> owners_;  // by reserved value
   std::bitset<kLengths> lengths_;
   std::bitset<256> first_bytes_;

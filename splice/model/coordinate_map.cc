@@ -30,18 +30,34 @@ CoordinateMap::CoordinateMap(const EditedRecord& record) : old_length_(record.ol
   new_length_ = new_at + (old_length_ - old_at);
 }
 
-std::size_t CoordinateMap::edits_starting_before(std::uint64_t position, bool inclusive) const {
-  const auto end = std::partition_point(edits_.begin(), edits_.end(), [&](const MappedEdit& edit) {
+std::size_t CoordinateMap::edits_starting_before(std::uint64_t position, bool inclusive,
+                                                 std::size_t guess) const {
+  const auto starts_before = [&](const MappedEdit& edit) {
     return inclusive ? edit.removed_start <= position : edit.removed_start < position;
-  });
-  return static_cast<std::size_t>(end - edits_.begin());
+  };
+  const auto begin = edits_.begin();
+  if (guess > 0 && !starts_before(edits_[guess - 1])) {
+    return static_cast<std::size_t>(std::partition_point(begin, begin + guess - 1, starts_before) -
+                                    begin);
+  }
+  // Mostly the guess or an edit or two past it: looked at before a search.
+  constexpr std::size_t kSteps = 2;
+  std::size_t past = guess;
+  for (; past < edits_.size() && past - guess < kSteps; ++past) {
+    if (!starts_before(edits_[past])) return past;
+  }
+  return static_cast<std::size_t>(
+      std::partition_point(begin + static_cast<std::ptrdiff_t>(past), edits_.end(), starts_before) -
+      begin);
 }
 
 Passage CoordinateMap::pieces_met(std::uint64_t a, std::uint64_t b,
                                   std::vector<KeptPiece>& pieces) const {
-  const std::size_t last = edits_starting_before(b, false);
+  // Ranges come mostly in the order of their starts: the search starts where the last one ended.
+  std::size_t first = edits_starting_before(a, true, recent_);
+  recent_ = first;
+  const std::size_t last = edits_starting_before(b, false, first);
   // Edits that start at or before a lie before the range, unless they remove residues from a on.
-  std::size_t first = edits_starting_before(a, true);
   while (first > 0 && edits_[first - 1].old_resume > a) --first;
   if (first >= last) {  // every edit that starts before b lies before a
     if (last == 0) {
@@ -70,7 +86,7 @@ Passage CoordinateMap::pieces_met(std::uint64_t a, std::uint64_t b,
 
 std::uint64_t CoordinateMap::start_of(std::uint64_t position) const {
   for (;;) {
-    const std::size_t before = edits_starting_before(position, true);
+    const std::size_t before = edits_starting_before(position, true, 0);
     if (before == 0) return position;
     const MappedEdit& edit = edits_[before - 1];
     if (position >= edit.old_resume) return position - edit.old_resume + edit.new_resume;
@@ -80,7 +96,7 @@ std::uint64_t CoordinateMap::start_of(std::uint64_t position) const {
 
 std::uint64_t CoordinateMap::end_of(std::uint64_t position) const {
   for (;;) {
-    const std::size_t before = edits_starting_before(position, false);
+    const std::size_t before = edits_starting_before(position, false, 0);
     if (before == 0) return position;
     const MappedEdit& edit = edits_[before - 1];
     if (position > edit.old_resume) return position - edit.old_resume + edit.new_resume;

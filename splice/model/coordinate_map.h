@@ -80,12 +80,16 @@ class CoordinateMap {
   // pieces_of() for a range with edits on both sides (or in it).
   Passage pieces_met(std::uint64_t a, std::uint64_t b, std::vector<KeptPiece>& pieces) const;
   // The first edit whose removed_start is past `position` (or at or past it, with `inclusive`
-  // false).
-  std::size_t edits_starting_before(std::uint64_t position, bool inclusive) const;
+  // false), found fastest at or just past `guess`.
+  std::size_t edits_starting_before(std::uint64_t position, bool inclusive,
+                                    std::size_t guess) const;
 
   std::uint64_t old_length_ = 0;
   std::uint64_t new_length_ = 0;
   std::vector<MappedEdit> edits_;
+  // Where pieces_met() found the last range's first edit: a guess, so a map is read by one
+  // thread at a time.
+  mutable std::size_t recent_ = 0;
 };
 
 }  // namespace fasplice

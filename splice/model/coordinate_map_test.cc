@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "splice/model/test_plans.h"
@@ -54,6 +56,54 @@ TEST(CoordinateMapTest, PiecesOfARangeThroughSeveralEdits) {
     EXPECT_EQ(map.pieces_of(test.a, test.b, pieces), test.passage);
     EXPECT_EQ(pieces, test.pieces);
   }
+}
+
+TEST(CoordinateMapTest, PiecesDoNotDependOnTheOrderOfTheRangesAsked) {
+  // Many edits, so that ranges asked in order, backwards and at random land near the edits of
+  // the range before, far past them and before them.
+  std::vector<RecordEdit> edits;
+  for (std::uint64_t at = 3; at + 4 < 200; at += 7) {
+    edits.push_back(at % 3 == 0   ? edit_of(at, at + 3, 0)
+                    : at % 3 == 1 ? edit_of(at, at, 2)
+                                  : edit_of(at, at + 4, 1));
+  }
+  const EditedRecord record = record_of(200, edits);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+  for (std::uint64_t a = 0; a <= 200; a += 3) {
+    for (std::uint64_t b = a; b <= std::min<std::uint64_t>(a + 40, 200); b += 5) {
+      ranges.emplace_back(a, b);
+    }
+  }
+  const auto pieces_in_order = [&](const std::vector<std::size_t>& order) {
+    const CoordinateMap map(record);
+    std::vector<std::vector<KeptPiece>> all(ranges.size());
+    std::vector<Passage> passages(ranges.size());
+    for (std::size_t i : order)
+      passages[i] = map.pieces_of(ranges[i].first, ranges[i].second, all[i]);
+    return std::pair(passages, all);
+  };
+  std::vector<std::size_t> order(ranges.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto in_order = pieces_in_order(order);
+  std::vector<std::size_t> backwards(order.rbegin(), order.rend());
+  EXPECT_EQ(pieces_in_order(backwards), in_order);
+  std::vector<std::size_t> shuffled = order;
+  for (std::size_t i = 0; i < shuffled.size(); ++i)
+    std::swap(shuffled[i], shuffled[(i * 7919) % shuffled.size()]);
+  EXPECT_EQ(pieces_in_order(shuffled), in_order);
+  // A range whose edits lie on both sides, against the pieces worked out by hand: edits at 45
+  // (delete [45, 48)), 52 (put in 2), 59 (replace [59, 63) by 1).
+  std::vector<KeptPiece> pieces;
+  const CoordinateMap map(record);
+  EXPECT_EQ(map.pieces_of(150, 150, pieces), Passage::kMoved);
+  ASSERT_EQ(map.pieces_of(44, 61, pieces), Passage::kMet);
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0].old_end, 45u);
+  EXPECT_EQ(pieces[1].old_start, 48u);
+  EXPECT_EQ(pieces[1].old_end, 52u);
+  EXPECT_EQ(pieces[2].old_start, 52u);
+  EXPECT_EQ(pieces[2].old_end, 59u);
+  EXPECT_EQ(pieces[2].new_start - pieces[1].new_end(), 2u);
 }
 
 TEST(CoordinateMapTest, StartsAndEndsMoveOutOfRemovedResidues) {
