@@ -28,10 +28,13 @@ its .fai (samtools faidx, or a first fasplice run). Then times, with a warm page
                 every 20 kbp of every record, 14 lines each), the yardstick of the lift
   lift          the lift alone of that GTF through the table's edits (lift_annotation_bench
                 --batch, which plans the edits as fasplice --batch does and writes the lifted
-                GTF and its .unmapped file)
+                GTF and its .unmapped file); the table names its edits, so that each
+                insertion of an insert without features gets a generated gene, whose IDs no
+                line of the GTF may already use (a check of every line's IDs)
+  lift unnamed  the same without the table's name column: no generated genes, no such check
 
 Targets: one edit at most 1.2 x cat, batch at most 1.5 x cat, batch at least 2 x faster than
-bcftools consensus, the lift at most 2.5 x cat of the GTF, and the peak RSS of each fasplice run
+bcftools consensus, each lift at most 2.5 x cat of the GTF, and the peak RSS of each fasplice run
 at most 16 MiB beyond the size of its table of edits. Checks: cat's output equals the genome; in the one-edit output every other
 record is the input's, byte for byte (headers, residues, 60-residue LF lines), and the edited
 record holds the expected residues; the batch output equals bcftools consensus' byte for byte,
@@ -157,6 +160,8 @@ middle=chr13
 middle_length=$(awk -v r="$middle" '$1 == r { print $2 }' "$genome.fai")
 single_start=$((middle_length / 2)) single_end=$((middle_length / 2 + 1000))
 table_bytes=$(stat -c %s "$table")
+unnamed_table="$data/edits_unnamed.tsv"
+cut -f 1-5 "$table" >"$unnamed_table"
 
 # What the checks compare against, computed once.
 t=$(now)
@@ -169,7 +174,7 @@ echo "  digests for the checks: $(since "$t") s"
 # ---------------------------------------------------------------------------------------------
 # Rows: each runs as `bash -c CODE` with IN, INS, OUT, FASPLICE and the row's own variables in
 # its environment.
-rows=(cat single batch bcftools cat_gtf lift)
+rows=(cat single batch bcftools cat_gtf lift lift_unnamed)
 declare -A r_label r_code r_env
 r_label[cat]='`cat GENOME > OUT`'
 r_code[cat]='cat "$IN" > "$OUT"'
@@ -189,6 +194,9 @@ r_env[cat_gtf]="GTF=$gtf"
 r_label[lift]="lift of the GTF through the $edit_count edits (no FASTA written)"
 r_code[lift]='"$LIFT" --batch "$IN" "$INS" "$TABLE" "$GTF" "$OUT"'
 r_env[lift]="LIFT=$lift_driver INS=$inserts TABLE=$table GTF=$gtf"
+r_label[lift_unnamed]="the same lift, the table without its name column (no generated genes)"
+r_code[lift_unnamed]=${r_code[lift]}
+r_env[lift_unnamed]="LIFT=$lift_driver INS=$inserts TABLE=$unnamed_table GTF=$gtf"
 
 # ---------------------------------------------------------------------------------------------
 # Checks of the first run's outputs.
@@ -231,7 +239,7 @@ check_output() { # row, output, log
       fi
       rm -f "$outs/batch_first.fa" ;;
     cat_gtf) cmp -s "$gtf" "$2" || fail "MISMATCH: cat: the output differs from the GTF" ;;
-    lift)
+    lift | lift_unnamed)
       local counted
       counted=$(awk '{ for (i = 1; i <= NF; ++i) if ($i ~ /^[0-9]+$/) sum += $i } END { print sum }' \
         "$3")
@@ -249,7 +257,7 @@ run_once() { # row, run number
   rm -f "$out" "$out.unmapped"
   [[ -s $genome.fai ]] || { fail "the index of the genome is gone before $row, run $n"; return 1; }
   sync
-  cat "$genome" "$genome.fai" "$inserts" "$single_insert" "$table" "$vcf" "$fasplice" "$gtf" \
+  cat "$genome" "$genome.fai" "$inserts" "$single_insert" "$table" "$unnamed_table" "$vcf" "$fasplice" "$gtf" \
     >/dev/null
   [[ -z ${r_env[$row]:-} ]] || read -r -a env_args <<<"${r_env[$row]}"
   timed_run "$tfile" "$clock" "$log" "${r_code[$row]}" IN="$genome" OUT="$out" \
@@ -335,6 +343,8 @@ verdict "batch, x cat" "$(paired_ratio batch cat)" 1.5 max "$(others batch cat)"
 verdict "bcftools consensus / batch" "$(paired_ratio bcftools batch)" 2 min \
   "$(others bcftools batch)"
 verdict "lift, x cat of the GTF" "$(paired_ratio lift cat_gtf)" 2.5 max "$(others lift cat_gtf)"
+verdict "lift without names, x cat of the GTF" "$(paired_ratio lift_unnamed cat_gtf)" 2.5 max \
+  "$(others lift_unnamed cat_gtf)"
 verdict "one edit, peak RSS MiB" "${peak_mib[single]:-NaN}" "$rss_limit_single" max
 verdict "batch, peak RSS MiB (16 MiB + the table's $table_bytes bytes)" \
   "${peak_mib[batch]:-NaN}" "$rss_limit_batch" max
@@ -349,7 +359,7 @@ for row in "${rows[@]}"; do
     echo "| ${r_label[$row]} | failed | | | | |"
   else
     yardstick="cat"
-    [[ $row != lift ]] || yardstick=cat_gtf
+    [[ $row != lift* ]] || yardstick=cat_gtf
     echo "| ${r_label[$row]} | ${median[$row]} | ${minimum[$row]} |" \
       "$(ratio "${median[$row]}" "${median[$yardstick]:-}") | ${cpu_median[$row]} |" \
       "${peak_mib[$row]} |"
