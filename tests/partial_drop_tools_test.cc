@@ -27,23 +27,23 @@ using testing_support::records_of;
 using testing_support::run_fasplice;
 using testing_support::ScratchDir;
 
-struct Range {
+struct ExonRange {
   std::size_t start, end;  // [start, end) from 0
 };
 
-struct Transcript {
+struct GeneModel {
   std::string record, id, gene;
   char strand;
-  std::vector<Range> exons;
+  std::vector<ExonRange> exons;
 };
 
-struct Edit {
+struct CutEdit {
   std::string record;
   std::size_t start, end;
 };
 
 // An edit cuts an exon when it removes residues of it or an insertion falls strictly inside it.
-bool cuts(const Edit& edit, const Range& exon) {
+bool cuts(const CutEdit& edit, const ExonRange& exon) {
   if (edit.start == edit.end) return exon.start < edit.start && edit.start < exon.end;
   return edit.start < exon.end && edit.end > exon.start;
 }
@@ -61,39 +61,40 @@ std::set<std::string> gene_ids(const std::string& annotation, bool gff3) {
   return genes;
 }
 
-std::string gtf_of(const std::vector<Transcript>& transcripts) {
+std::string gtf_of(const std::vector<GeneModel>& transcripts) {
   std::string gtf;
-  const auto line = [&](const Transcript& t, const char* type, Range range, bool with_transcript) {
+  const auto line = [&](const GeneModel& t, const char* type, ExonRange range,
+                        bool with_transcript) {
     gtf += t.record + "\tsrc\t" + type + "\t" + std::to_string(range.start + 1) + "\t" +
            std::to_string(range.end) + "\t.\t" + t.strand + "\t.\tgene_id \"" + t.gene + "\";";
     if (with_transcript) gtf += " transcript_id \"" + t.id + "\";";
     gtf += "\n";
   };
   for (std::size_t i = 0; i < transcripts.size(); i += 2) {
-    const Transcript &a = transcripts[i], &b = transcripts[i + 1];
+    const GeneModel &a = transcripts[i], &b = transcripts[i + 1];
     line(a, "gene", {a.exons.front().start, b.exons.back().end}, false);
-    for (const Transcript* t : {&a, &b}) {
+    for (const GeneModel* t : {&a, &b}) {
       line(*t, "transcript", {t->exons.front().start, t->exons.back().end}, true);
-      for (Range exon : t->exons) line(*t, "exon", exon, true);
+      for (ExonRange exon : t->exons) line(*t, "exon", exon, true);
     }
   }
   return gtf;
 }
 
-std::string gff3_of(const std::vector<Transcript>& transcripts) {
+std::string gff3_of(const std::vector<GeneModel>& transcripts) {
   std::string gff3 = "##gff-version 3\n";
-  const auto line = [&](const Transcript& t, const char* type, Range range,
+  const auto line = [&](const GeneModel& t, const char* type, ExonRange range,
                         const std::string& attributes) {
     gff3 += t.record + "\tsrc\t" + type + "\t" + std::to_string(range.start + 1) + "\t" +
             std::to_string(range.end) + "\t.\t" + t.strand + "\t.\t" + attributes + "\n";
   };
   for (std::size_t i = 0; i < transcripts.size(); i += 2) {
-    const Transcript &a = transcripts[i], &b = transcripts[i + 1];
+    const GeneModel &a = transcripts[i], &b = transcripts[i + 1];
     line(a, "gene", {a.exons.front().start, b.exons.back().end}, "ID=" + a.gene);
-    for (const Transcript* t : {&a, &b}) {
+    for (const GeneModel* t : {&a, &b}) {
       line(*t, "mRNA", {t->exons.front().start, t->exons.back().end},
            "ID=" + t->id + ";Parent=" + t->gene);
-      for (Range exon : t->exons) line(*t, "exon", exon, "Parent=" + t->id);
+      for (ExonRange exon : t->exons) line(*t, "exon", exon, "Parent=" + t->id);
     }
   }
   return gff3;
@@ -112,7 +113,7 @@ TEST(PartialDropTools, NoLiftedTranscriptLosesAnExonAndReadersAcceptTheResult) {
   // A gene every 150 residues from 10: transcript A with exons [g, g+20) and [g+40, g+60),
   // transcript B with exons [g, g+20) and [g+80, g+100), so [g+20, g+40) is an intron of both,
   // [g+40, g+60) an exon of A in an intron of B.
-  std::vector<Transcript> transcripts;
+  std::vector<GeneModel> transcripts;
   for (const auto& [name, residues] : genome) {
     for (std::size_t g = 10, n = 0; g + 100 <= residues.size(); g += 150, ++n) {
       const std::string gene = name + ".g" + std::to_string(n);
@@ -138,8 +139,8 @@ TEST(PartialDropTools, NoLiftedTranscriptLosesAnExonAndReadersAcceptTheResult) {
   // second exon; a replacement in an intron of chr1.g2.b; an insertion at the end of an exon of
   // chr1.g3; chr2.g1.a removed whole with the first exon of chr2.g1.b; an insertion at the start
   // of chr2.g3.b's second exon.
-  const std::vector<Edit> table{{"chr1", 15, 18},   {"chr1", 205, 205}, {"chr1", 375, 385},
-                                {"chr1", 480, 480}, {"chr2", 150, 270}, {"chr2", 540, 540}};
+  const std::vector<CutEdit> table{{"chr1", 15, 18},   {"chr1", 205, 205}, {"chr1", 375, 385},
+                                   {"chr1", 480, 480}, {"chr2", 150, 270}, {"chr2", 540, 540}};
   dir.write("edits.tsv",
             "chr1\t15\t18\t.\nchr1\t205\t205\tins\nchr1\t375\t385\tins\n"
             "chr1\t480\t480\tins\t-\nchr2\t150\t270\t.\nchr2\t540\t540\tins\t-\n");
@@ -153,7 +154,7 @@ TEST(PartialDropTools, NoLiftedTranscriptLosesAnExonAndReadersAcceptTheResult) {
   const struct {
     const char* name;
     std::vector<std::string> edit_arguments;
-    std::vector<Edit> edits;
+    std::vector<CutEdit> edits;
   } runs[] = {
       {"one edit", {"-rec", "chr1", "-start", "45", "-end", "205"}, {{"chr1", 45, 205}}},
       {"a table of edits", {"-bat", "edits.tsv"}, table},
@@ -170,10 +171,10 @@ TEST(PartialDropTools, NoLiftedTranscriptLosesAnExonAndReadersAcceptTheResult) {
       ASSERT_EQ(outcome.status, 0) << outcome.err;
 
       std::set<std::string> cut, genes_left;
-      for (const Transcript& t : transcripts) {
+      for (const GeneModel& t : transcripts) {
         bool hit = false;
-        for (const Edit& edit : run.edits) {
-          for (Range exon : t.exons) hit = hit || (edit.record == t.record && cuts(edit, exon));
+        for (const CutEdit& edit : run.edits) {
+          for (ExonRange exon : t.exons) hit = hit || (edit.record == t.record && cuts(edit, exon));
         }
         if (hit) {
           cut.insert(t.id);
@@ -188,7 +189,7 @@ TEST(PartialDropTools, NoLiftedTranscriptLosesAnExonAndReadersAcceptTheResult) {
                                   format + " 2>/dev/null";
       ASSERT_EQ(std::system(extract.c_str()), 0) << extract;
       const auto new_tx = records_of(ScratchDir::read(dir.path("new_tx.fa")));
-      for (const Transcript& t : transcripts) {
+      for (const GeneModel& t : transcripts) {
         if (cut.contains(t.id)) {
           EXPECT_FALSE(new_tx.contains(t.id)) << t.id << " is cut but was lifted";
           EXPECT_NE(ScratchDir::read(dir.path("new." + format + ".unmapped")).find(t.id),
