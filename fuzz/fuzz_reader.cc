@@ -306,6 +306,10 @@ void require_model_answers(IndexedFasta& fasta, const ModelFile& model, std::uin
       return where + " header " + shown(fasta.record(i).header_text) + ", model " +
              shown(expected.header_text);
     });
+    require(fasta.record(i).header_line == expected.header_line, [&] {
+      return where + " header line " + std::to_string(fasta.record(i).header_line) + ", model " +
+             std::to_string(expected.header_line);
+    });
     require(fasta.residue_count(i) == expected.residues.size(), [&] {
       return where + " residue count " + std::to_string(fasta.residue_count(i)) + ", model " +
              std::to_string(expected.residues.size());

@@ -16,6 +16,7 @@ namespace fasplice::fuzz {
 struct ModelRecord {
   std::string header_text;
   std::string residues;
+  std::uint64_t header_line = 0;  // from 1
 };
 
 struct ModelFile {
@@ -116,11 +117,13 @@ inline ModelFile read_linearly(std::string_view bytes) {
   ModelFile file;
   std::vector<RecordLines> record_lines;
   bool blank_line_pending = false;
+  std::uint64_t line_number = 0;
   for (const Line& line : split_lines(bytes)) {
+    ++line_number;
     if (line.content.empty()) {
       blank_line_pending = true;
     } else if (line.content.front() == '>') {
-      file.records.push_back({std::string(line.content.substr(1)), ""});
+      file.records.push_back({std::string(line.content.substr(1)), "", line_number});
       record_lines.emplace_back().offset = line.end;
       blank_line_pending = false;
     } else if (file.records.empty()) {

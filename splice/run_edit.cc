@@ -42,6 +42,10 @@ EditPlan plan_for(const EditRequest& request, IndexedFasta& features, IndexedFas
     plan.edited.front().edits.front().label = request.gene;
     return plan;
   }
+  if (!request.annotation.empty()) {
+    require_unique_first_name(
+        features, "cannot lift '" + request.annotation + "' through the edit of the first record");
+  }
   EditPlan plan = splice_first_records(features, ist, request.start, request.end);
   plan.edited.front().edits.front().reverse_complement = request.reverse_complement;
   plan.edited.front().edits.front().label = request.gene;
@@ -104,6 +108,9 @@ std::vector<std::string> run_edit(const EditRequest& request) {
   read_consistently({&features, &ist}, [&] {
     notes.clear();
     const EditPlan plan = plan_for(request, features, ist, table);
+    if (plan.splice_repeated && features.record_count() > 1) {
+      notes.push_back(repeated_splice_note(features));
+    }
     // The FASTA output first: it reads every residue that the records' lengths rest on, so the
     // side outputs build on lengths that the reader has confirmed.
     OutputGroup outputs;

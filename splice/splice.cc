@@ -24,15 +24,37 @@ std::vector<InputRecord> input_records_of(const IndexedFasta& features) {
   return records;
 }
 
+// Header lines longer than this are cut short in messages.
+constexpr std::size_t kHeaderShown = 60;
+
+std::string header_shown(const RecordLayout& record) {
+  std::string shown = "line " + std::to_string(record.header_line) + " '>";
+  if (record.header_text.size() <= kHeaderShown) return shown + record.header_text + "'";
+  return shown + record.header_text.substr(0, kHeaderShown) + "...'";
+}
+
 class RecordNames {
  public:
   explicit RecordNames(const IndexedFasta& fasta) : fasta_(fasta) {
-    for (std::size_t i = fasta.record_count(); i-- > 0;) by_name_[fasta.record(i).fai.name] = i;
+    for (std::size_t i = 0; i < fasta.record_count(); ++i) {
+      const auto [at, added] = by_name_.try_emplace(fasta.record(i).fai.name, Records{i, 0, 1});
+      if (!added && at->second.count++ == 1) at->second.second = i;
+    }
   }
-  // The index of the first record of that name, or throws `what` + the names the file holds.
+  // The index of the one record of that name. Throws `what` + the names the file holds where
+  // none has it, and `what` + the first two header lines where several have it.
   std::size_t find(const std::string& name, const std::string& what) const {
     const auto found = by_name_.find(name);
-    if (found != by_name_.end()) return found->second;
+    if (found != by_name_.end() && found->second.count == 1) return found->second.first;
+    if (found != by_name_.end()) {
+      const Records& records = found->second;
+      std::string message = what + ": '" + fasta_.path() + "' holds " +
+                            std::to_string(records.count) + " records named '" + name + "' (" +
+                            header_shown(fasta_.record(records.first)) + ", " +
+                            header_shown(fasta_.record(records.second));
+      if (records.count > 2) message += " and " + std::to_string(records.count - 2) + " more";
+      throw Error(message + ")");
+    }
     std::string message = what + ": '" + fasta_.path() + "' holds no record '" + name + "'; ";
     message += fasta_.record_count() == 1 ? "its record is " : "its records are ";
     for (std::size_t i = 0; i < std::min(kNamesListed, fasta_.record_count()); ++i) {
@@ -42,8 +64,15 @@ class RecordNames {
   }
 
  private:
+  // The records of one name: the first, the second where there is one, and how many.
+  struct Records {
+    std::size_t first;
+    std::size_t second;
+    std::size_t count;
+  };
+
   const IndexedFasta& fasta_;
-  std::unordered_map<std::string, std::size_t> by_name_;
+  std::unordered_map<std::string, Records> by_name_;
 };
 
 // One edit of record `record`, with the first record of `ist` as its insert.
@@ -112,6 +141,17 @@ EditPlan splice_first_records(IndexedFasta& features, IndexedFasta& ist, std::in
   EditPlan plan = single_edit(features, ist, 0, start, end, false);
   plan.splice_repeated = true;
   return plan;
+}
+
+void require_unique_first_name(const IndexedFasta& features, const std::string& what) {
+  require_a_record(features);
+  RecordNames(features).find(features.record(0).fai.name, what);
+}
+
+std::string repeated_splice_note(const IndexedFasta& features) {
+  return "'" + features.path() + "' holds " + std::to_string(features.record_count()) +
+         " records; each is written with the first record's edited residues (use --record NAME "
+         "to edit one record, --batch TABLE for many)";
 }
 
 EditPlan splice_named_record(IndexedFasta& features, IndexedFasta& ist,

@@ -26,17 +26,27 @@ std::uint64_t resolve_position(std::int64_t position, std::uint64_t residue_coun
 EditPlan splice_first_records(IndexedFasta& features, IndexedFasta& ist, std::int64_t start,
                               std::int64_t end);
 
+// Throws Error, `what` followed by the header lines, where another record of `features` carries
+// the first record's name: an annotation's lines on that name could belong to either.
+void require_unique_first_name(const IndexedFasta& features, const std::string& what);
+
+// The note for a run of splice_first_records on a file of several records: every record gets the
+// first one's new residues.
+std::string repeated_splice_note(const IndexedFasta& features);
+
 // The single edit of record `record_name` (the first word of its header), cut as above, with the
 // first record of `ist`, reverse-complemented where asked; every other record stays as it is.
-// Throws Error, listing some of the file's record names, for a name the file does not hold.
+// Throws Error, listing some of the file's record names, for a name the file does not hold, and
+// naming two header lines for a name that several records carry.
 EditPlan splice_named_record(IndexedFasta& features, IndexedFasta& ist,
                              const std::string& record_name, std::int64_t start, std::int64_t end,
                              bool reverse_complement);
 
 // The edits of a table (see read_edit_table) on the records of `features`, with the records of
 // `ist` they name. Throws Error naming the table's file and line for an unknown record or
-// insert, an end past the record, and two edits whose removed ranges overlap or one of whose
-// insertion points falls inside the other's removed range (naming both lines).
+// insert, a record or insert name that several records carry (and two of their header lines), an
+// end past the record, and two edits whose removed ranges overlap or one of whose insertion points
+// falls inside the other's removed range (naming both lines).
 EditPlan splice_by_table(IndexedFasta& features, IndexedFasta& ist,
                          const std::vector<TableEdit>& table, const std::string& table_path);
 

@@ -84,7 +84,10 @@ TEST(Run, WritesTheSplicedRecordUnderEachInputHeader) {
   dir.write("ins.fa", ">ins\nTTT\n>ignored\nCCCC\n");
   Outcome outcome = run_fasplice(dir, edit("in.fa", "ins.fa", "3", "6", "out.fa"));
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.out + outcome.err, "");
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err,
+            "fasplice: note: 'in.fa' holds 2 records; each is written with the first record's "
+            "edited residues (use --record NAME to edit one record, --batch TABLE for many)\n");
   EXPECT_EQ(ScratchDir::read(dir.path("out.fa")),
             ">chr1 test record\nACGTTTGTAC\n>chr2\nACGTTTGTAC\n");
 

@@ -58,6 +58,12 @@ passed=0
 failed=0
 
 pass() { passed=$((passed + 1)); }
+# The lines of standard error in FILE but the note that a run without --record or --batch gives
+# for a file of several records (as the test files are): what a successful run must not print.
+unexpected_messages() {
+  grep -Ev "^fasplice: note: '[^']*' holds [0-9]+ records; each is written with the first \
+record's edited residues \(use --record NAME to edit one record, --batch TABLE for many\)$" -- "$1"
+}
 fail() {
   failed=$((failed + 1))
   echo "FAIL: $*"
@@ -372,7 +378,8 @@ run_case() {
   case $expect in
     status)
       if [ $status -eq 0 ]; then
-        [ -s "$scratch/stderr" ] && problems+=("status 0 with a message: ${lines[0]}")
+        [ -n "$(unexpected_messages "$scratch/stderr")" ] &&
+          problems+=("status 0 with a message: $(unexpected_messages "$scratch/stderr")")
       elif [ $status -eq 1 ]; then
         if [ ${#lines[@]} -ne 1 ] || [[ ${lines[0]} != "fasplice: "?* ]]; then
           problems+=("status 1 without a one-line 'fasplice: ' message: ${lines[*]:0:2}")
@@ -382,7 +389,7 @@ run_case() {
       fi
       ;;
     retried)
-      [ $status -eq 0 ] && [ ! -s "$scratch/stderr" ] ||
+      [ $status -eq 0 ] && [ -z "$(unexpected_messages "$scratch/stderr")" ] ||
         problems+=("status $status after an interrupted call (${lines[*]:0:2})")
       ;;
     signal:*)
@@ -476,9 +483,9 @@ run_case() {
       [ "$copy" = "$folder" ] || where="in a copy where ${wrong_indexes[*]} is the newer file, "
       (cd "$copy" && "$fasplice" ${follow_args[$x]}) >/dev/null 2>"$scratch/stderr"
       follow_status=$?
-      if [ $follow_status -ne 0 ] || [ -s "$scratch/stderr" ]; then
+      if [ $follow_status -ne 0 ] || [ -n "$(unexpected_messages "$scratch/stderr")" ]; then
         verdict+="${where}a clean run afterwards: status $follow_status, "
-        verdict+="$(head -n 1 "$scratch/stderr"); "
+        verdict+="$(unexpected_messages "$scratch/stderr" | head -n 1); "
         continue
       fi
       after=$(snapshot "$copy")
@@ -695,7 +702,8 @@ status_problem() {
   local status=$1 err_file=$2 allow_failure=$3 lines=()
   mapfile -t lines <"$err_file"
   if [ "$status" -eq 0 ]; then
-    [ -s "$err_file" ] && echo "status 0 with a message: ${lines[0]}"
+    [ -n "$(unexpected_messages "$err_file")" ] &&
+      echo "status 0 with a message: $(unexpected_messages "$err_file" | head -n 1)"
   elif [ "$status" -eq 1 ] && [ "$allow_failure" = yes ]; then
     if [ ${#lines[@]} -ne 1 ] || [[ ${lines[0]} != "fasplice: "?* ]]; then
       echo "status 1 without a one-line 'fasplice: ' message: ${lines[*]:0:2}"
@@ -835,8 +843,8 @@ check_two_runs_at_once() {
     mkdir "$folder"
     cp -p "$data/large.fa" "$data/ins.fa" "$folder/"
     run_two_at_once "$folder" out1.fa out2.fa
-    [ $status_1 -eq 0 ] && [ $status_2 -eq 0 ] && [ ! -s "$folder/err1" ] &&
-      [ ! -s "$folder/err2" ] ||
+    [ $status_1 -eq 0 ] && [ $status_2 -eq 0 ] &&
+      [ -z "$(unexpected_messages "$folder/err1")$(unexpected_messages "$folder/err2")" ] ||
       problems+=("round $round: statuses $status_1 and $status_2: $(cat "$folder"/err[12])")
     cmp -s "$folder/out1.fa" "$data/expected_large.fa" &&
       cmp -s "$folder/out2.fa" "$data/expected_large.fa" ||

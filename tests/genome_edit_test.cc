@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,99 @@ TEST_F(GenomeEditTest, AnInsertWithoutComplementFailsNamingTheResidue) {
             "fasplice: cannot reverse-complement record 'odd' of 'odd.fa': '*' at residue 3 has "
             "no complement\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.path("out.fa")));
+}
+
+// Two records named "a" (the second after a blank line), and an insert file with two "x".
+const std::string kRepeatedNames = ">a first\nACGTACGT\n>b\nGGGG\n\n>a second\nTTTT\n";
+const std::string kRepeatedInserts = ">x one\nCC\n>x two\nAA\n>y\nTT\n";
+const std::string kTwoA = "2 records named 'a' (line 1 '>a first', line 6 '>a second')";
+
+TEST_F(GenomeEditTest, ANameThatTwoRecordsCarryFailsWhereTheRunLooksItUp) {
+  dir_.write("dup.fa", kRepeatedNames);
+  dir_.write("dup_inserts.fa", kRepeatedInserts);
+  dir_.write("a.gtf", "a\tsrc\tgene\t2\t3\t.\t+\t.\tgene_id \"g\";\n");
+  dir_.write("on_a.tsv", "b\t1\t1\ty\na\t0\t0\t.\n");
+  dir_.write("x_insert.tsv", "b\t1\t1\tx\n");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"-is", "dup_inserts.fa", "-rec", "a", "-start", "1", "-end", "2"},
+       "cannot edit record 'a': 'dup.fa' holds " + kTwoA},
+      {{"-is", "dup_inserts.fa", "-bat", "on_a.tsv"}, "'on_a.tsv' line 2: 'dup.fa' holds " + kTwoA},
+      {{"-is", "dup_inserts.fa", "-bat", "x_insert.tsv"},
+       "'x_insert.tsv' line 1: 'dup_inserts.fa' holds 2 records named 'x' (line 1 '>x one', line "
+       "3 '>x two')"},
+      // Without --record, the first record is edited, and the annotation's lines on 'a' could
+      // belong to either record.
+      {{"-is", "inserts.fa", "-start", "1", "-end", "2", "-ann", "a.gtf", "-lift", "lifted.gtf"},
+       "cannot lift 'a.gtf' through the edit of the first record: 'dup.fa' holds " + kTwoA},
+  };
+  dir_.write("out.fa", "old output\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> arguments{"-in", "dup.fa", "-out", "out.fa"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto outcome = run_fasplice(dir_, arguments);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "fasplice: " + c.message + "\n");
+    EXPECT_EQ(ScratchDir::read(dir_.path("out.fa")), "old output\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.path("lifted.gtf")));
+  }
+  // A third record of the name is counted; the header lines named are the first two.
+  dir_.write("three.fa", kRepeatedNames + ">a third\nCC\n");
+  const auto outcome = run_fasplice(dir_, {"-in", "three.fa", "-is", "inserts.fa", "-rec", "a",
+                                           "-start", "1", "-end", "1", "-out", "out.fa"});
+  EXPECT_EQ(outcome.err,
+            "fasplice: cannot edit record 'a': 'three.fa' holds 3 records named 'a' (line 1 '>a "
+            "first', line 6 '>a second' and 1 more)\n");
+}
+
+TEST_F(GenomeEditTest, RepeatedNamesThatTheRunDoesNotLookUpKeepWorking) {
+  dir_.write("dup.fa", kRepeatedNames);
+  dir_.write("dup_inserts.fa", kRepeatedInserts);
+  // The first record, by its place; its name is read by nothing.
+  auto outcome = run_fasplice(dir_, {"-in", "dup.fa", "-is", "dup_inserts.fa", "-start", "1",
+                                     "-end", "2", "-out", "first.fa"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(ScratchDir::read(dir_.path("first.fa")),
+            ">a first\nACCGTACGT\n>b\nACCGTACGT\n>a second\nACCGTACGT\n");
+  // Another record by its name, the records named 'a' passed on, lines on 'a' copied as they
+  // stand; a table whose names are all unique.
+  dir_.write("a.gtf", "a\tsrc\tgene\t2\t3\t.\t+\t.\tgene_id \"g\";\n");
+  outcome =
+      run_fasplice(dir_, {"-in", "dup.fa", "-is", "dup_inserts.fa", "-rec", "b", "-start", "1",
+                          "-end", "1", "-ann", "a.gtf", "-lift", "lifted.gtf", "-out", "named.fa"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(ScratchDir::read(dir_.path("named.fa")),
+            ">a first\nACGTACGT\n>b\nGCCGGG\n>a second\nTTTT\n");
+  EXPECT_EQ(ScratchDir::read(dir_.path("lifted.gtf")), ScratchDir::read(dir_.path("a.gtf")));
+  dir_.write("on_b.tsv", "b\t1\t3\ty\n");
+  outcome = run_fasplice(
+      dir_, {"-in", "dup.fa", "-is", "dup_inserts.fa", "-bat", "on_b.tsv", "-out", "table.fa"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(ScratchDir::read(dir_.path("table.fa")),
+            ">a first\nACGTACGT\n>b\nGTTG\n>a second\nTTTT\n");
+}
+
+TEST_F(GenomeEditTest, AFirstRecordEditOfSeveralRecordsSaysWhatItWrites) {
+  auto outcome = run_fasplice(dir_, {"-in", "genome.fa", "-is", "inserts.fa", "-start", "1", "-end",
+                                     "1", "-out", "out.fa"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err,
+            "fasplice: note: 'genome.fa' holds 3 records; each is written with the first record's "
+            "edited residues (use --record NAME to edit one record, --batch TABLE for many)\n");
+  // Named, or of one record, there is nothing to say.
+  dir_.write("one.fa", kChr1);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-in", "one.fa"}, {"-in", "genome.fa", "-rec", "chr1"}}) {
+    std::vector<std::string> run = arguments;
+    run.insert(run.end(), {"-is", "inserts.fa", "-start", "1", "-end", "1", "-out", "out.fa"});
+    outcome = run_fasplice(dir_, run);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out + outcome.err, "");
+  }
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 namespace fasplice::testing_support {
 
-// Every record, header text and a spread of ranges of `fasta` equal the linear reading of `bytes`
-// (the model that the fuzz targets hold the reader against).
+// Every record of `fasta` (its header text and line number, and a spread of ranges) equals the
+// linear reading of `bytes` (the model that the fuzz targets hold the reader against).
 inline void expect_matches_model(IndexedFasta& fasta, const std::string& bytes) {
   const fuzz::ModelFile model = fuzz::read_linearly(bytes);
   ASSERT_FALSE(model.refused);
@@ -19,6 +19,7 @@ inline void expect_matches_model(IndexedFasta& fasta, const std::string& bytes) 
   for (std::size_t i = 0; i < model.records.size(); ++i) {
     SCOPED_TRACE("record " + std::to_string(i));
     EXPECT_EQ(fasta.record(i).header_text, model.records[i].header_text);
+    EXPECT_EQ(fasta.record(i).header_line, model.records[i].header_line);
     const std::string& residues = model.records[i].residues;
     ASSERT_EQ(fasta.residue_count(i), residues.size());
     // Every range of a small record, including ranges past its end; a sample of a large one.

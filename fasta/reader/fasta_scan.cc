@@ -96,7 +96,7 @@ class Scanner {
     current_.fai.name = std::string(record_name(current_.header_text));
     current_.fai.offset = line_end;
     current_.end_offset = line_end;
-    header_line_number_ = line_number_;
+    current_.header_line = line_number_;
     in_record_ = true;
     bulk_failed_ = false;
     blank_line_in_record_ = false;
@@ -128,7 +128,7 @@ class Scanner {
     if (current_.end_offset == current_.fai.offset &&
         current_.header_text.find('\r') != std::string::npos) {
       throw Error("'" + path_ + "' has lines that end in a carriage return alone (line " +
-                  std::to_string(header_line_number_) +
+                  std::to_string(current_.header_line) +
                   "): only line feeds, or a carriage return and a line feed, end lines");
     }
     records_.push_back(std::move(current_));
@@ -161,7 +161,6 @@ class Scanner {
   bool last_line_full_ = true;
   bool bulk_failed_ = false;
   std::uint64_t line_number_ = 0;
-  std::uint64_t header_line_number_ = 0;
   std::size_t terminator_bytes_ = 0;
   std::size_t invisible_header_bytes_ = 0;
 };

@@ -37,8 +37,9 @@ class ByteReader {
     }
   }
 
-  std::uint64_t skip_blank_lines(std::uint64_t position) {
-    for (;;) {
+  // Counts the lines skipped into `line_number`.
+  std::uint64_t skip_blank_lines(std::uint64_t position, std::uint64_t& line_number) {
+    for (;; ++line_number) {
       int byte = byte_at(position);
       if (byte == '\n') {
         position += 1;
@@ -97,7 +98,8 @@ std::optional<std::vector<RecordLayout>> check_index(ByteSource& source,
                                                      const std::vector<FaiRecord>& index) {
   ByteReader reader(source);
   std::vector<RecordLayout> records;
-  std::uint64_t position = reader.skip_blank_lines(0);
+  std::uint64_t line_number = 1;  // of the line at `position`
+  std::uint64_t position = reader.skip_blank_lines(0, line_number);
   for (const FaiRecord& fai : index) {
     std::uint64_t terminator_bytes = fai.bytes_per_line - fai.residues_per_line;
     if (fai.residue_count == 0 || fai.residues_per_line == 0 || fai.bytes_per_line < 2 ||
@@ -118,8 +120,10 @@ std::optional<std::vector<RecordLayout>> check_index(ByteSource& source,
     layout.fai = fai;
     layout.end_offset = *end;
     layout.regular = true;
+    layout.header_line = line_number;
     records.push_back(std::move(layout));
-    position = reader.skip_blank_lines(*end);
+    line_number += 1 + (fai.residue_count + fai.residues_per_line - 1) / fai.residues_per_line;
+    position = reader.skip_blank_lines(*end, line_number);
   }
   if (position != source.size()) return std::nullopt;
   return records;

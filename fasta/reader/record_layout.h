@@ -12,8 +12,9 @@ namespace fasplice {
 // stands at byte fai.offset + (p / residues_per_line) * bytes_per_line + p % residues_per_line.
 struct RecordLayout {
   FaiRecord fai;
-  std::string header_text;       // header line after '>', without its line terminator
-  std::uint64_t end_offset = 0;  // byte after the last sequence line's terminator
+  std::string header_text;        // header line after '>', without its line terminator
+  std::uint64_t header_line = 0;  // the header's line number in the file, from 1
+  std::uint64_t end_offset = 0;   // byte after the last sequence line's terminator
   // Every sequence line but the last holds residues_per_line residues in bytes_per_line bytes.
   // Other records are read line by line.
   bool regular = true;
