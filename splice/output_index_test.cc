@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "fasta/reader/indexed_fasta.h"
+#include "fasta/writer/fasta_output.h"
 #include "fasta/writer/fasta_writer.h"
 #include "tests/scratch_dir.h"
 
@@ -27,6 +28,36 @@ TEST(OutputIndex, DescribesTheWrittenFileAsAScanDoes) {
     ASSERT_TRUE(index.has_value());
     EXPECT_EQ(format_fai(*index), ScratchDir::read(dir.path("out.fa.fai")));
   }
+}
+
+// Headers longer than the pieces they are written in, carriage returns inside and around their
+// names: both writers index the names and offsets that a scan of their file finds.
+TEST(OutputIndex, IndexesHeadersOfAnyLengthAsAScanDoes) {
+  const std::string description(10000, 'd');
+  const std::vector<std::string> headers = {"\r\rlong\rname \r" + description + "\r",
+                                            "b" + description, "\rc\r"};
+  const std::string sequence(70, 'G');
+  ScratchDir dir;
+  const WrittenSequence written = write_records(dir.path("out.fa"), headers, sequence);
+  IndexedFasta::open(dir.path("out.fa"));  // writes the index of its scan
+  const std::optional<std::vector<FaiRecord>> index = index_of_written_fasta(headers, written);
+  ASSERT_TRUE(index.has_value());
+  EXPECT_EQ(format_fai(*index), ScratchDir::read(dir.path("out.fa.fai")));
+  EXPECT_EQ(index->front().name, "longname");
+
+  FastaOutput output(dir.path("genome.fa"), {});
+  for (const std::string& header : headers) {
+    output.write_record(header, [&](ResidueSink& sink) {
+      sink.take(ResidueBlock{sequence.data(), sequence.size(), sequence.size(), 0, 0});
+    });
+  }
+  const WrittenFasta genome = output.finish();
+  OutputGroup outputs;
+  output.add_to(outputs);
+  outputs.commit();
+  ASSERT_TRUE(genome.index.has_value());
+  IndexedFasta::open(dir.path("genome.fa"));
+  EXPECT_EQ(format_fai(*genome.index), ScratchDir::read(dir.path("genome.fa.fai")));
 }
 
 TEST(OutputIndex, GivesNoIndexWhereNoneDescribesTheFile) {

@@ -52,21 +52,21 @@ bool index_wanted_for(const std::string& output, IndexedFasta& features,
 
 void write_fasta(OutputGroup& outputs, const std::string& output, IndexedFasta& features,
                  std::span<const SequencePiece> merged_seq, const OutputEncoding& encoding) {
-  const std::vector<std::string> header_texts = features.header_texts();
+  const std::vector<std::string_view> header_texts = features.header_views();
   std::uint64_t residues = 0;
   for (const SequencePiece& piece : merged_seq) {
     const std::uint64_t end = std::min(piece.end, piece.file->residue_count(piece.record));
     if (piece.begin < end) residues += end - piece.begin;
   }
   const WrittenSequence written = write_records(
-      outputs, output, header_texts,
+      outputs, output, std::span<const std::string_view>(header_texts),
       [merged_seq](ResidueSink& sink) {
         for (const SequencePiece& piece : merged_seq) {
           stream_piece(piece, sink);
         }
       },
       index_wanted_for(output, features, merged_seq), encoding, residues);
-  refresh_index_beside(outputs, output, header_texts, written);
+  refresh_index_beside(outputs, output, std::span<const std::string_view>(header_texts), written);
 }
 
 }  // namespace fasplice

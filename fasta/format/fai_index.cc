@@ -70,4 +70,15 @@ std::string_view record_name(std::string_view header_text) {
   return header_text.substr(begin, end - begin);
 }
 
+std::string record_name_without_carriage_returns(std::string_view header_text) {
+  // A carriage return is blank before the name, and left out within it.
+  std::size_t at = 0;
+  while (at < header_text.size() && is_blank(header_text[at])) ++at;
+  std::string name;
+  for (; at < header_text.size() && (header_text[at] == '\r' || !is_blank(header_text[at])); ++at) {
+    if (header_text[at] != '\r') name += header_text[at];
+  }
+  return name;
+}
+
 }  // namespace fasplice

@@ -28,5 +28,7 @@ std::optional<std::vector<FaiRecord>> parse_fai(std::string_view text);
 // The record name that the field derives from a header text: its first white-space-delimited
 // word, leading white space skipped (possibly empty).
 std::string_view record_name(std::string_view header_text);
+// The same for the header text once every '\r' is removed from it, as the writer writes it.
+std::string record_name_without_carriage_returns(std::string_view header_text);
 
 }  // namespace fasplice

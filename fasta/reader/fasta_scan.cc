@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "fasta/format/byte_counts.h"
 #include "fasta/io/error.h"
@@ -16,17 +17,25 @@ constexpr std::size_t kReadBytes = 1 << 20;  // larger reads measured slower her
 
 class Scanner {
  public:
-  explicit Scanner(const std::string& path) : path_(path) {}
+  explicit Scanner(ByteSource& source) : source_(source) {}
 
   // `content` excludes the line end; `terminator_bytes` counts "\n", "\r\n", or a lone "\r" at the
-  // end of the file; `has_line_feed` is false only for a last line without one.
+  // end of the file; `has_line_feed` is false only for a last line without one. Where parts of the
+  // line came first (see on_line_part), `content` is its rest.
   void on_line(const char* content, std::size_t content_bytes, std::size_t terminator_bytes,
                bool has_line_feed, std::uint64_t line_offset) {
     ++line_number_;
     terminator_bytes_ += terminator_bytes;
     std::uint64_t line_end = line_offset + content_bytes + terminator_bytes;
-    if (content_bytes > 0 && content[0] == '>') {
-      start_record(content, content_bytes, line_end);
+    if (long_line_.bytes > 0) {
+      on_line_part(content, content_bytes, line_offset);
+      end_long_line(terminator_bytes, has_line_feed, line_end);
+    } else if (content_bytes > 0 && content[0] == '>') {
+      start_record(line_end);
+      current_.header_text.assign(content + 1, content_bytes - 1);
+      current_.fai.name = std::string(record_name(current_.header_text));
+      invisible_header_bytes_ += count_invisible(content, content_bytes);
+      header_has_carriage_return_ = current_.header_text.find('\r') != std::string::npos;
     } else if (content_bytes == 0) {
       if (in_record_) blank_line_in_record_ = true;
     } else {
@@ -38,13 +47,27 @@ class Scanner {
     }
   }
 
+  // Bytes of a line longer than the read buffer, from its start on, before its end goes to
+  // on_line(): what the line holds is counted as it passes, and a header's text is read again
+  // once the scan ends, so that no line is ever held whole.
+  void on_line_part(const char* bytes, std::size_t size, std::uint64_t offset) {
+    if (size == 0) return;
+    if (long_line_.bytes == 0) {
+      long_line_.header = bytes[0] == '>';
+      long_line_.offset = offset;
+    }
+    long_line_.bytes += size;
+    long_line_.carriage_returns += count_carriage_returns(bytes, size);
+    if (long_line_.header) invisible_header_bytes_ += count_invisible(bytes, size);
+  }
+
   // Takes as many whole lines as `bytes` holds at once where they continue a regular record: each
   // as long as the record's lines, ending in its line end, not starting with '>', and no other line
   // feed or carriage return among them. Returns the bytes taken (0: read line by line).
   std::size_t take_full_lines(const char* bytes, std::size_t size) {
     const FaiRecord& fai = current_.fai;
-    if (!in_record_ || fai.residue_count == 0 || !current_.regular || !last_line_full_ ||
-        blank_line_in_record_ || bulk_failed_) {
+    if (!in_record_ || long_line_.bytes > 0 || fai.residue_count == 0 || !current_.regular ||
+        !last_line_full_ || blank_line_in_record_ || bulk_failed_) {
       return 0;
     }
     const std::uint64_t width = fai.bytes_per_line;
@@ -76,6 +99,14 @@ class Scanner {
 
   FastaScan finish(std::size_t invisible_bytes_in_file) {
     finish_record();
+    for (const HeaderToRead& header : headers_to_read_) {
+      RecordLayout& record = records_[header.record];
+      record.header_text.resize(header.bytes);
+      if (source_.read_at(record.header_text.data(), header.bytes, header.offset) != header.bytes) {
+        throw LayoutMismatchError(source_.path());
+      }
+      record.fai.name = std::string(record_name(record.header_text));
+    }
     FastaScan scan;
     bool sequence_bytes_visible =
         invisible_bytes_in_file == terminator_bytes_ + invisible_header_bytes_;
@@ -88,12 +119,37 @@ class Scanner {
   }
 
  private:
-  void start_record(const char* content, std::size_t content_bytes, std::uint64_t line_end) {
+  // A line longer than the read buffer, while its parts pass.
+  struct LongLine {
+    std::uint64_t bytes = 0;  // so far, line end excluded
+    std::uint64_t carriage_returns = 0;
+    std::uint64_t offset = 0;  // of its first byte
+    bool header = false;
+  };
+  // A header text to read from the file once the scan ends.
+  struct HeaderToRead {
+    std::size_t record;
+    std::uint64_t offset;
+    std::uint64_t bytes;
+  };
+
+  void end_long_line(std::size_t terminator_bytes, bool has_line_feed, std::uint64_t line_end) {
+    const LongLine line = std::exchange(long_line_, LongLine());
+    if (line.header) {
+      start_record(line_end);
+      headers_to_read_.push_back({records_.size(), line.offset + 1, line.bytes - 1});
+      header_has_carriage_return_ = line.carriage_returns > 0;
+      return;
+    }
+    add_sequence_line(line.bytes - line.carriage_returns,
+                      line.bytes + terminator_bytes + (has_line_feed ? 0 : 1), line_end);
+    if (line.carriage_returns > 0) current_.regular = false;
+  }
+
+  // The header's text and name are left to the caller.
+  void start_record(std::uint64_t line_end) {
     finish_record();
-    invisible_header_bytes_ += count_invisible(content, content_bytes);
     current_ = RecordLayout();
-    current_.header_text.assign(content + 1, content_bytes - 1);
-    current_.fai.name = std::string(record_name(current_.header_text));
     current_.fai.offset = line_end;
     current_.end_offset = line_end;
     current_.header_line = line_number_;
@@ -106,8 +162,8 @@ class Scanner {
   // `line_bytes` counts the line as if it ended with a line feed, as the `.fai` width does.
   void add_sequence_line(std::size_t residues, std::uint64_t line_bytes, std::uint64_t line_end) {
     if (!in_record_) {
-      throw Error("'" + path_ + "' is not a FASTA file: line " + std::to_string(line_number_) +
-                  " comes before any header line starting with '>'");
+      throw Error("'" + source_.path() + "' is not a FASTA file: line " +
+                  std::to_string(line_number_) + " comes before any header line starting with '>'");
     }
     FaiRecord& fai = current_.fai;
     if (fai.residue_count == 0) {
@@ -125,9 +181,8 @@ class Scanner {
 
   void finish_record() {
     if (!in_record_) return;
-    if (current_.end_offset == current_.fai.offset &&
-        current_.header_text.find('\r') != std::string::npos) {
-      throw Error("'" + path_ + "' has lines that end in a carriage return alone (line " +
+    if (current_.end_offset == current_.fai.offset && header_has_carriage_return_) {
+      throw Error("'" + source_.path() + "' has lines that end in a carriage return alone (line " +
                   std::to_string(current_.header_line) +
                   "): only line feeds, or a carriage return and a line feed, end lines");
     }
@@ -153,9 +208,12 @@ class Scanner {
     return true;
   }
 
-  const std::string& path_;
+  ByteSource& source_;
   std::vector<RecordLayout> records_;
   RecordLayout current_;
+  LongLine long_line_;
+  std::vector<HeaderToRead> headers_to_read_;
+  bool header_has_carriage_return_ = false;
   bool in_record_ = false;
   bool blank_line_in_record_ = false;
   bool last_line_full_ = true;
@@ -168,7 +226,7 @@ class Scanner {
 }  // namespace
 
 FastaScan scan_fasta(ByteSource& source) {
-  Scanner scanner(source.path());
+  Scanner scanner(source);
   // A small file gets a buffer of its own size: fresh memory costs a page fault a page.
   std::size_t capacity = static_cast<std::size_t>(
       std::clamp<std::uint64_t>(source.expected_size() + 1, 4096, kReadBytes));
@@ -197,17 +255,17 @@ FastaScan scan_fasta(ByteSource& source) {
       continue;
     }
     if (at_end_of_file) break;
-    // Keep the unfinished line, growing the buffer for lines longer than it.
-    std::memmove(buffer.get(), line, filled - begin);
+    if (begin == 0 && filled == capacity) {
+      // A line longer than the buffer goes on in parts; its last byte stays, as it may be the
+      // carriage return of its line end.
+      scanner.on_line_part(line, filled - 1, buffer_offset);
+      begin = filled - 1;
+    }
+    // Keep the unfinished line.
+    std::memmove(buffer.get(), buffer.get() + begin, filled - begin);
     buffer_offset += begin;
     filled -= begin;
     begin = 0;
-    if (filled == capacity) {
-      auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-      std::memcpy(larger.get(), buffer.get(), filled);
-      buffer = std::move(larger);
-      capacity *= 2;
-    }
     std::size_t wanted = capacity - filled;
     std::size_t got = source.read_at(buffer.get() + filled, wanted, buffer_offset + filled);
     invisible_bytes += count_invisible(buffer.get() + filled, got);

@@ -22,19 +22,27 @@ class ByteReader {
     return static_cast<unsigned char>(window_[position - window_offset_]);
   }
 
-  // The line at `position` without its line feed; nullopt when no line feed ends it.
-  std::optional<std::string> line_at(std::uint64_t position) {
-    std::string line;
+  // The offset of the first line feed from `position` on; nullopt where none follows.
+  std::optional<std::uint64_t> line_feed_from(std::uint64_t position) {
     for (;;) {
       if (byte_at(position) == kEndOfFile) return std::nullopt;
       const char* begin = window_.get() + (position - window_offset_);
       std::size_t available = window_offset_ + window_size_ - position;
       auto* line_feed = static_cast<const char*>(std::memchr(begin, '\n', available));
-      std::size_t bytes = line_feed != nullptr ? line_feed - begin : available;
-      line.append(begin, bytes);
-      if (line_feed != nullptr) return line;
-      position += bytes;
+      if (line_feed != nullptr) return position + (line_feed - begin);
+      position += available;
     }
+  }
+
+  // Bytes [begin, end), read straight into a string of their size where the window does not hold
+  // them, so that a long line costs its own bytes once; nullopt where the file ends before.
+  std::optional<std::string> bytes_between(std::uint64_t begin, std::uint64_t end) {
+    if (begin >= window_offset_ && end <= window_offset_ + window_size_) {
+      return std::string(window_.get() + (begin - window_offset_), end - begin);
+    }
+    std::string bytes(end - begin, '\0');
+    if (source_.read_at(bytes.data(), bytes.size(), begin) != bytes.size()) return std::nullopt;
+    return bytes;
   }
 
   // Counts the lines skipped into `line_number`.
@@ -106,14 +114,17 @@ std::optional<std::vector<RecordLayout>> check_index(ByteSource& source,
         (terminator_bytes != 1 && terminator_bytes != 2)) {
       return std::nullopt;
     }
-    std::optional<std::string> header = reader.line_at(position);
-    if (!header || header->empty() || (*header)[0] != '>' ||
-        position + header->size() + 1 != fai.offset) {
+    const std::optional<std::uint64_t> line_feed = reader.line_feed_from(position);
+    if (!line_feed || reader.byte_at(position) != '>' || *line_feed + 1 != fai.offset) {
       return std::nullopt;
     }
-    if (header->back() == '\r') header->pop_back();
+    const bool carriage_return =
+        *line_feed > position + 1 && reader.byte_at(*line_feed - 1) == '\r';
+    std::optional<std::string> header_text =
+        reader.bytes_between(position + 1, *line_feed - (carriage_return ? 1 : 0));
+    if (!header_text) return std::nullopt;
     RecordLayout layout;
-    layout.header_text = header->substr(1);
+    layout.header_text = std::move(*header_text);
     if (record_name(layout.header_text) != fai.name) return std::nullopt;
     std::optional<std::uint64_t> end = end_of_last_line(reader, fai);
     if (!end) return std::nullopt;

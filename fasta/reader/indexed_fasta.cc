@@ -144,12 +144,17 @@ void IndexedFasta::rescan() {
   store_->keep_block_index_right(scan.describable_by_fai);
 }
 
-std::vector<std::string> IndexedFasta::header_texts() {
+std::vector<std::string_view> IndexedFasta::header_views() {
   for (std::size_t i = 1; i < records_.size(); ++i) check_residues(i, 0, residue_count(i));
-  std::vector<std::string> texts;
-  texts.reserve(records_.size());
-  for (const RecordLayout& record : records_) texts.push_back(record.header_text);
-  return texts;
+  std::vector<std::string_view> views;
+  views.reserve(records_.size());
+  for (const RecordLayout& record : records_) views.push_back(record.header_text);
+  return views;
+}
+
+std::vector<std::string> IndexedFasta::header_texts() {
+  const std::vector<std::string_view> views = header_views();
+  return {views.begin(), views.end()};
 }
 
 void IndexedFasta::stream_residues(std::size_t index, std::uint64_t begin, std::uint64_t end,

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,7 +47,9 @@ class IndexedFasta {
 
   // Header texts of all records, in file order. Where the layout came from an index on disk, the
   // lines of every record but the first are checked first, so that no header hides inside a
-  // record.
+  // record. The views stand until the layout changes (see read_consistently).
+  std::vector<std::string_view> header_views();
+  // The same, copied.
   std::vector<std::string> header_texts();
 
   // Hands residues [begin, end) of a record, positions from 0, to `sink`; the range is cut to the

@@ -107,6 +107,47 @@ TEST(IndexedFasta, ReadsLongLinesStraightIntoTheDestination) {
   expect_matches_model(IndexedFasta::open(path), bytes);  // through the index
 }
 
+// Lines longer than the scan's read buffer (1 MiB) pass through it in parts, and are read back
+// through the index that the scan writes.
+TEST(IndexedFasta, ScansLinesLongerThanItsReadBuffer) {
+  constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+  const auto residues = [](std::size_t count) {
+    std::string text(count, 'A');
+    for (std::size_t i = 0; i < count; i += 5) text[i] = "CGT"[i % 3];
+    return text;
+  };
+  const std::string description(2 * kBufferBytes + 3, 'd');
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"a record of one line", ">one\n" + residues(3 * kBufferBytes + 5) + "\n>two\nAC\n"},
+      // The line from byte 4 on: its carriage return is the last byte of the buffer.
+      {"the carriage return of a line end ends the buffer",
+       ">c\r\n" + residues(kBufferBytes - 1) + "\r\n>d\r\nACG\r\n"},
+      {"long headers", ">first " + description + "\nACGT\nAC\n\n>" + description + "\r\n" +
+                           residues(kBufferBytes + 9) + "\r\n"},
+      {"a carriage return inside a long line",
+       ">a\n" + residues(kBufferBytes) + "\r" + residues(kBufferBytes) + "\n"},
+      {"no line feed at the end", ">a\n" + residues(2 * kBufferBytes + 7)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string path = dir.write("in.fa", c.bytes);
+    IndexedFasta scanned = IndexedFasta::open(path);
+    EXPECT_TRUE(scanned.layout_from_scan());
+    expect_matches_model(scanned, c.bytes);
+    const std::optional<std::string> index = fuzz::read_linearly(c.bytes).index_text;
+    ASSERT_EQ(ScratchDir::exists(path + ".fai"), index.has_value());
+    if (!index) continue;
+    EXPECT_EQ(ScratchDir::read(path + ".fai"), *index);
+    IndexedFasta indexed = IndexedFasta::open(path);
+    EXPECT_FALSE(indexed.layout_from_scan());
+    expect_matches_model(indexed, c.bytes);
+  }
+}
+
 TEST(IndexedFasta, RefusesAFileWhoseFirstLineIsNoHeader) {
   ScratchDir dir;
   std::string path = dir.write("bad.fa", "\n\nACGT\n>a\nAC\n");

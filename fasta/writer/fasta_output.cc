@@ -16,15 +16,14 @@ FastaOutput::FastaOutput(const std::string& path, const OutputEncoding& encoding
 
 void FastaOutput::write_record(std::string_view header_text, const SequenceStreamer& stream,
                                std::uint64_t residues_per_line, bool empty_line_when_empty) {
-  const std::string header = header_line(header_text);
-  output_.append(header);
+  for_each_header_piece(header_text, [this](std::string_view piece) { output_.append(piece); });
   const std::uint64_t offset = output_.bytes_given();
   SequenceLines lines(output_, indexable_, residues_per_line);
   stream(lines);
   if (lines.residues() > 0 || empty_line_when_empty) lines.finish();
 
-  FaiRecord record{std::string(record_name(std::string_view(header).substr(1))), lines.residues(),
-                   offset, std::min(lines.residues(), residues_per_line), 0};
+  FaiRecord record{record_name_without_carriage_returns(header_text), lines.residues(), offset,
+                   std::min(lines.residues(), residues_per_line), 0};
   record.bytes_per_line = record.residues_per_line + 1;
   if (lines.residues() == 0 || lines.invisible_residues() > 0 ||
       !names_.insert(record.name).second) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +31,13 @@ struct OutputEncoding {
   unsigned threads = 1;  // compressing threads
 };
 
-// ">" + `header_text` with every '\r' removed + "\n": a record's header line as the writer writes
-// it.
-std::string header_line(std::string_view header_text);
+// The bytes of a record's header line as the writer writes it: ">" + `header_text` with every '\r'
+// removed + "\n".
+std::uint64_t header_line_bytes(std::string_view header_text);
+// Hands that line to `take` in pieces of at most 4 KiB (a short line in one), so that a header of
+// any length is written without a copy of it whole.
+void for_each_header_piece(std::string_view header_text,
+                           const std::function<void(std::string_view)>& take);
 
 // BGZF where the name ends in ".gz", ".bgz" or ".bgzf"; plain FASTA for every other name.
 OutputEncoding encoding_for(const std::string& output_path, unsigned threads = 1);
@@ -47,6 +52,10 @@ OutputEncoding encoding_for(const std::string& output_path, unsigned threads = 1
 // is streamed again for each record). A sequence of another length fails the write.
 // Memory stays bounded whatever the sizes. Throws Error naming `output_path` when it cannot be
 // created, written or closed, and whatever `stream_sequence` throws.
+WrittenSequence write_records(OutputGroup& outputs, const std::string& output_path,
+                              std::span<const std::string_view> header_texts,
+                              const SequenceStreamer& stream_sequence, bool count_invisible,
+                              const OutputEncoding& encoding, std::uint64_t sequence_residues);
 WrittenSequence write_records(OutputGroup& outputs, const std::string& output_path,
                               const std::vector<std::string>& header_texts,
                               const SequenceStreamer& stream_sequence, bool count_invisible,

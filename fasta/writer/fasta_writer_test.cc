@@ -170,6 +170,33 @@ TEST_F(FastaWriterTest, LaterRecordsWrittenAheadMatchTheFirst) {
   }
 }
 
+// A header line goes out in pieces of a bounded size, its carriage returns left out wherever
+// they fall: at the start and end of a piece, in a row across two, or at the very end.
+TEST(HeaderPieces, MakeTheHeaderLineWithoutCarriageReturnsInBoundedPieces) {
+  constexpr std::size_t kPieceBytes = 4096;
+  std::string long_text(3 * kPieceBytes + 5, 'x');
+  for (std::size_t at : {std::size_t{0}, kPieceBytes - 2, kPieceBytes - 1, kPieceBytes,
+                         2 * kPieceBytes, long_text.size() - 1}) {
+    long_text[at] = '\r';
+  }
+  for (const std::string& text :
+       {std::string(), std::string("a b\r"), std::string(kPieceBytes - 2, 'y'), long_text}) {
+    SCOPED_TRACE(text.size());
+    std::string line;
+    std::size_t pieces = 0;
+    for_each_header_piece(text, [&](std::string_view piece) {
+      EXPECT_LE(piece.size(), kPieceBytes);
+      line += piece;
+      ++pieces;
+    });
+    std::string expected = ">" + text + "\n";
+    expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
+    EXPECT_TRUE(line == expected) << "the line differs";
+    EXPECT_EQ(header_line_bytes(text), expected.size());
+    EXPECT_EQ(pieces, (expected.size() + kPieceBytes - 1) / kPieceBytes);
+  }
+}
+
 // A sequence that does not come out as long as announced fails the run and leaves no file.
 TEST_F(FastaWriterTest, SequenceOfAnotherLengthThanAnnouncedFails) {
   const std::string sequence = make_residues(130);

@@ -15,7 +15,7 @@
 namespace fasplice {
 
 std::optional<std::vector<FaiRecord>> index_of_written_fasta(
-    const std::vector<std::string>& header_texts, const WrittenSequence& sequence) {
+    std::span<const std::string_view> header_texts, const WrittenSequence& sequence) {
   if (sequence.residues == 0 || sequence.invisible_residues != 0) return std::nullopt;
   const std::uint64_t lines = (sequence.residues + kResiduesPerLine - 1) / kResiduesPerLine;
   const std::uint64_t sequence_bytes = sequence.residues + lines;
@@ -25,16 +25,21 @@ std::optional<std::vector<FaiRecord>> index_of_written_fasta(
   std::vector<FaiRecord> index;
   std::unordered_set<std::string> names;
   std::uint64_t offset = 0;
-  for (std::string header : header_texts) {
-    header.erase(std::remove(header.begin(), header.end(), '\r'), header.end());
-    offset += 1 + header.size() + 1;
-    FaiRecord record{std::string(record_name(header)), sequence.residues, offset, residues_per_line,
-                     residues_per_line + 1};
+  for (std::string_view header : header_texts) {
+    offset += header_line_bytes(header);
+    FaiRecord record{record_name_without_carriage_returns(header), sequence.residues, offset,
+                     residues_per_line, residues_per_line + 1};
     if (!names.insert(record.name).second) return std::nullopt;
     index.push_back(std::move(record));
     offset += sequence_bytes;
   }
   return index;
+}
+
+std::optional<std::vector<FaiRecord>> index_of_written_fasta(
+    const std::vector<std::string>& header_texts, const WrittenSequence& sequence) {
+  const std::vector<std::string_view> views(header_texts.begin(), header_texts.end());
+  return index_of_written_fasta(std::span<const std::string_view>(views), sequence);
 }
 
 namespace {
@@ -93,6 +98,13 @@ bool index_stands_beside(const std::string& output_path) {
 
 void refresh_index_beside(OutputGroup& outputs, const std::string& output_path,
                           const std::vector<std::string>& header_texts,
+                          const WrittenSequence& sequence) {
+  const std::vector<std::string_view> views(header_texts.begin(), header_texts.end());
+  refresh_index_beside(outputs, output_path, std::span<const std::string_view>(views), sequence);
+}
+
+void refresh_index_beside(OutputGroup& outputs, const std::string& output_path,
+                          std::span<const std::string_view> header_texts,
                           const WrittenSequence& sequence) {
   refresh_index_beside(outputs, output_path, index_of_written_fasta(header_texts, sequence),
                        sequence.block_index);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ namespace fasplice {
 // computed from the layout alone; nullopt where such an index would not describe the file as
 // other tools read it (an empty sequence, a residue outside visible ASCII, a repeated name).
 std::optional<std::vector<FaiRecord>> index_of_written_fasta(
+    std::span<const std::string_view> header_texts, const WrittenSequence& sequence);
+std::optional<std::vector<FaiRecord>> index_of_written_fasta(
     const std::vector<std::string>& header_texts, const WrittenSequence& sequence);
 
 // True where a `.fai` stands beside `output_path`, or beside the file that it links to.
@@ -25,6 +28,9 @@ bool index_stands_beside(const std::string& output_path);
 // or the user may not write it. The same for a `.gzi` there: replaced by the block index of a
 // BGZF output, removed beside a plain one. Both happen when `outputs`, which holds the output,
 // commits. Throws Error where a replacing index cannot be written.
+void refresh_index_beside(OutputGroup& outputs, const std::string& output_path,
+                          std::span<const std::string_view> header_texts,
+                          const WrittenSequence& sequence);
 void refresh_index_beside(OutputGroup& outputs, const std::string& output_path,
                           const std::vector<std::string>& header_texts,
                           const WrittenSequence& sequence);
