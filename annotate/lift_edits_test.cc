@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "annotate/lift_annotation.h"
 #include "annotate/lift_fixture.h"
@@ -131,6 +132,38 @@ TEST_F(LiftEditsTest, AddedFeaturesAtEveryEditOfTheirInsert) {
             "chr1\t0\t5\n"
             "chr1\t20\t24\tf\t0\t+\t21\t24\t0\t2\t1,2,\t0,2,\n"
             "chr1\t54\t58\tf\t0\t-\t54\t57\t0\t2\t2,1,\t0,3,\n");
+}
+
+// Added features on a record that no edit puts in ("GFP" for the insert "gfp") go to the
+// unmapped file, and the summary says how many; a named insert left without features gets its
+// gene all the same.
+TEST_F(LiftEditsTest, AddedFeaturesOfNoInsertGoToTheUnmappedFile) {
+  EditPlan plan = two_edit_plan();
+  plan.edited[0].edits[0].label = "GFP";
+  const std::string annotation = "##gff-version 3\n" + gff3("chr1", "gene", 5, 15, "ID=a");
+  const std::string gene = gff3("GFP", "gene", 1, 5, "ID=gfp");
+  const std::string cds = gff3("GFP", "CDS", 2, 4, "Parent=gfp", '+', "0");
+  const std::string reason = "#Added, on a record that no edit puts in\n";
+  const struct {
+    std::string added;
+    std::string note;  // with the added file's path before it
+  } cases[] = {
+      {"##gff-version 3\n" + gene, "1 feature of '" + path("added.in") + "' is on a record"},
+      {"##gff-version 3\n" + gene + cds, "2 features of '" + path("added.in") + "' are on records"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.note);
+    const Lifted result = lift_text(plan, annotation, test.added);
+    EXPECT_EQ(result.unmapped, reason + gene + (test.note.starts_with('2') ? reason + cds : ""));
+    EXPECT_EQ(result.summary.unmatched_added, test.note.starts_with('2') ? 2u : 1u);
+    EXPECT_EQ(result.summary.added, 0u);
+    EXPECT_EQ(result.summary.generated, 1u);
+    EXPECT_NE(result.lifted.find("\tgene\t21\t25\t.\t+\t.\tID=GFP;"), std::string::npos)
+        << result.lifted;
+    EXPECT_EQ(result.summary.notes,
+              std::vector<std::string>{test.note + " that no edit puts in; written to '" +
+                                       path("lifted.out.unmapped") + "'"});
+  }
 }
 
 TEST_F(LiftEditsTest, NamesNoFeatureOnAnyRecordOfTheFastaInput) {
