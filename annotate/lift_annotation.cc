@@ -151,13 +151,13 @@ class AnnotationLifter {
                          "' on are not carried over: they are the old ones\n");
         break;
       }
-      // Added features go after a line feed: the last line written must have one. A line whose
-      // parts were held wrote a first part that ends its line.
       const std::uint64_t written_before = lifted_.bytes_given();
       const std::uint64_t held_before = sorted_.lines_held();
       lift_line(lines, line);
-      if (lifted_.bytes_given() != written_before) {
-        sorted_.set_last_line_ended(!line.ending.empty() || sorted_.lines_held() != held_before);
+      // Only the last line may lack its line feed: lines written after it must start with one,
+      // but where its parts were held, the first part it wrote ends its line.
+      if (line.ending.empty() && lifted_.bytes_given() != written_before) {
+        sorted_.set_last_line_ended(sorted_.lines_held() != held_before);
       }
     }
   }
