@@ -20,6 +20,12 @@ struct AddedPlacement {
   std::uint64_t placed_start(std::uint64_t a, std::uint64_t b) const {
     return reverse_complement ? insert_length - b : a;
   }
+  // The least start of the lines still to come once a line of this copy that starts at `start`
+  // is written, for an added annotation sorted by start (see SortedOutput::put): mirrored, its
+  // lines come in reverse order, anywhere from `at` on.
+  std::uint64_t least_start_to_come(std::uint64_t start) const {
+    return reverse_complement ? at : start;
+  }
 };
 
 // '+' and '-' swapped; '.' and '?' stay.

@@ -11,10 +11,12 @@
 namespace fasplice {
 namespace {
 
-// Nine-column lines without attributes read before settling on GFF3.
+// Nine-column lines without attributes read before settling on GFF3 or GTF.
 constexpr int kUndecidedLinesRead = 1000;
 
-enum class Verdict { kGff3, kGtf, kBed, kGffUndecided, kNone };
+// kEmptyAttributes: a ninth column left empty, where GFF3 writes '.': a GTF line short of the IDs
+// it needs, unless another line says otherwise.
+enum class Verdict { kGff3, kGtf, kBed, kGffUndecided, kEmptyAttributes, kNone };
 
 std::string_view column(std::string_view text, int index) {
   for (int i = 0; i < index; ++i) {
@@ -37,6 +39,7 @@ Verdict judge(std::string_view text) {
     return Verdict::kNone;
   }
   std::string_view attributes = column(text, 8);
+  if (attributes.empty()) return Verdict::kEmptyAttributes;
   const std::size_t first_mark = attributes.find_first_of("= ");
   if (first_mark == std::string_view::npos) return Verdict::kGffUndecided;
   return attributes[first_mark] == '=' ? Verdict::kGff3 : Verdict::kGtf;
@@ -60,6 +63,10 @@ AnnotationFormat detect_annotation_format(ByteSource& input) {
   LineReader lines(input);
   TextLine line;
   int undecided_lines = 0;
+  bool empty_attributes = false;
+  const auto undecided = [&] {
+    return empty_attributes ? AnnotationFormat::kGtf : AnnotationFormat::kGff3;
+  };
   while (lines.next(line)) {
     if (line.text.starts_with("##gff-version")) {
       std::string_view version = line.text.substr(13);
@@ -74,18 +81,21 @@ AnnotationFormat detect_annotation_format(ByteSource& input) {
         return AnnotationFormat::kGtf;
       case Verdict::kBed:
         return AnnotationFormat::kBed;
+      case Verdict::kEmptyAttributes:
+        empty_attributes = true;
+        [[fallthrough]];
       case Verdict::kGffUndecided:
-        if (++undecided_lines == kUndecidedLinesRead) return AnnotationFormat::kGff3;
+        if (++undecided_lines == kUndecidedLinesRead) return undecided();
         break;
       case Verdict::kNone:
-        if (undecided_lines > 0) return AnnotationFormat::kGff3;  // its own checks will report
+        if (undecided_lines > 0) return undecided();  // its own checks will report
         throw_line_error(
             input.path(), line.number,
             "cannot tell the format: expected a GFF3 or GTF line (9 tab-separated columns, "
             "start and end in columns 4 and 5) or a BED line (tab-separated chrom, start, end)");
     }
   }
-  if (undecided_lines > 0) return AnnotationFormat::kGff3;
+  if (undecided_lines > 0) return undecided();
   throw Error("'" + input.path() +
               "' holds no feature line: cannot tell its format (GFF3, GTF or BED)");
 }

@@ -39,6 +39,38 @@ bool read_thick_part(const BedLine& line, std::uint64_t& start, std::uint64_t& e
 
 }  // namespace
 
+template <typename Out>
+void BedLifter::write(const BedLine& line, std::string_view chrom, Range interval,
+                      bool thick_lifted, Range thick, bool blocks_lifted, bool strand_swapped,
+                      std::string_view ending, Out& out) const {
+  const bool trailing_comma = line.columns[kBlockSizesColumn].ends_with(',');
+  for (std::size_t column = 0; column < line.column_count; ++column) {
+    if (column > 0) out.append('\t');
+    if (column == 0) {
+      out.append(chrom);
+    } else if (column == 1 || column == 2) {
+      out.append_number(column == 1 ? interval.start : interval.end);
+    } else if (strand_swapped && column == kStrandColumn && line.columns[column].size() == 1) {
+      out.append(opposite_strand(line.columns[column][0]));
+    } else if (thick_lifted && (column == kThickStartColumn || column == kThickEndColumn)) {
+      out.append_number(column == kThickStartColumn ? thick.start : thick.end);
+    } else if (blocks_lifted && column == kBlockCountColumn) {
+      out.append_number(lifted_blocks_.size());
+    } else if (blocks_lifted && (column == kBlockSizesColumn || column == kBlockStartsColumn)) {
+      for (std::size_t i = 0; i < lifted_blocks_.size(); ++i) {
+        const Range block = lifted_blocks_[i];
+        out.append_number(column == kBlockSizesColumn ? block.end - block.start
+                                                      : block.start - interval.start);
+        if (i + 1 < lifted_blocks_.size() || trailing_comma) out.append(',');
+      }
+    } else {
+      out.append(line.columns[column]);
+    }
+  }
+  out.append(line.extra);
+  out.append(ending);
+}
+
 bool BedLifter::lift_range(const CoordinateMap& map, std::uint64_t a, std::uint64_t b,
                            Range& lifted) {
   map.pieces_of(a, b, pieces_);
@@ -48,13 +80,14 @@ bool BedLifter::lift_range(const CoordinateMap& map, std::uint64_t a, std::uint6
 }
 
 LiftOutcome BedLifter::lift(const CoordinateMap& map, const BedLine& line,
-                            std::string_view original, std::string_view ending, OutputBuffer& out,
+                            std::string_view original, std::string_view ending, SortedOutput& out,
                             const std::string& path, std::uint64_t line_number) {
   const bool has_blocks = read_blocks(line, path, line_number);
   const Passage passage = map.pieces_of(line.start, line.end, pieces_);
   if (passage == Passage::kBefore) {
-    out.append(original);
-    out.append(ending);
+    OutputBuffer& unchanged = out.at(line.start);
+    unchanged.append(original);
+    unchanged.append(ending);
     return LiftOutcome::kUnchanged;
   }
   Range interval{};
@@ -80,7 +113,12 @@ LiftOutcome BedLifter::lift(const CoordinateMap& map, const BedLine& line,
     thick.start = std::clamp(thick.start, interval.start, interval.end);
     thick.end = std::clamp(thick.end, thick.start, interval.end);
   }
-  write(line, line.columns[0], interval, has_thick, thick, has_blocks, false, ending, out);
+  // Lines still to come start where this line's first residue goes, or further on.
+  const std::uint64_t least_start_to_come =
+      has_blocks && passage == Passage::kMet ? map.start_of(line.start) : interval.start;
+  out.put(interval.start, least_start_to_come, [&](auto& to) {
+    write(line, line.columns[0], interval, has_thick, thick, has_blocks, false, ending, to);
+  });
   return passage == Passage::kMoved ? LiftOutcome::kShifted : LiftOutcome::kChanged;
 }
 
@@ -96,7 +134,7 @@ Cut BedLifter::cut_of(const CoordinateMap& map, const BedLine& line, const std::
 }
 
 void BedLifter::place_added(const BedLine& line, const AddedPlacement& placement,
-                            std::string_view ending, OutputBuffer& out, const std::string& path,
+                            std::string_view ending, SortedOutput& out, const std::string& path,
                             std::uint64_t line_number) {
   const auto placed = [&](std::uint64_t a, std::uint64_t b) {
     const std::uint64_t start = placement.at + placement.placed_start(a, b);
@@ -113,8 +151,10 @@ void BedLifter::place_added(const BedLine& line, const AddedPlacement& placement
       lifted_blocks_.push_back(placed(block->start, block->end));
     }
   }
-  write(line, placement.record, interval, has_thick, placed(thick_start, thick_end), mirror_blocks,
-        placement.reverse_complement, ending, out);
+  out.put(interval.start, placement.least_start_to_come(interval.start), [&](auto& to) {
+    write(line, placement.record, interval, has_thick, placed(thick_start, thick_end),
+          mirror_blocks, placement.reverse_complement, ending, to);
+  });
 }
 
 bool BedLifter::read_blocks(const BedLine& line, const std::string& path,
@@ -142,37 +182,6 @@ bool BedLifter::read_blocks(const BedLine& line, const std::string& path,
     blocks_.push_back(block);
   }
   return true;
-}
-
-void BedLifter::write(const BedLine& line, std::string_view chrom, Range interval,
-                      bool thick_lifted, Range thick, bool blocks_lifted, bool strand_swapped,
-                      std::string_view ending, OutputBuffer& out) const {
-  const bool trailing_comma = line.columns[kBlockSizesColumn].ends_with(',');
-  for (std::size_t column = 0; column < line.column_count; ++column) {
-    if (column > 0) out.append('\t');
-    if (column == 0) {
-      out.append(chrom);
-    } else if (column == 1 || column == 2) {
-      out.append_number(column == 1 ? interval.start : interval.end);
-    } else if (strand_swapped && column == kStrandColumn && line.columns[column].size() == 1) {
-      out.append(opposite_strand(line.columns[column][0]));
-    } else if (thick_lifted && (column == kThickStartColumn || column == kThickEndColumn)) {
-      out.append_number(column == kThickStartColumn ? thick.start : thick.end);
-    } else if (blocks_lifted && column == kBlockCountColumn) {
-      out.append_number(lifted_blocks_.size());
-    } else if (blocks_lifted && (column == kBlockSizesColumn || column == kBlockStartsColumn)) {
-      for (std::size_t i = 0; i < lifted_blocks_.size(); ++i) {
-        const Range block = lifted_blocks_[i];
-        out.append_number(column == kBlockSizesColumn ? block.end - block.start
-                                                      : block.start - interval.start);
-        if (i + 1 < lifted_blocks_.size() || trailing_comma) out.append(',');
-      }
-    } else {
-      out.append(line.columns[column]);
-    }
-  }
-  out.append(line.extra);
-  out.append(ending);
 }
 
 }  // namespace fasplice

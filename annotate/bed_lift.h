@@ -8,7 +8,7 @@
 #include "annotate/added_placement.h"
 #include "annotate/feature_line.h"
 #include "annotate/lift_outcome.h"
-#include "fasta/io/output_buffer.h"
+#include "annotate/sorted_output.h"
 #include "splice/model/coordinate_map.h"
 
 namespace fasplice {
@@ -20,14 +20,15 @@ namespace fasplice {
 // with 12 columns or more, columns 10 to 12 are the blocks: each block is cut into its stretches
 // between the edits, blocks inside removed residues go, and the interval then runs from the first
 // block left to the end of the last. BED has no field to mark a change: changed lines are only
-// counted.
+// counted. An interval whose first block goes starts past where the next lines may start: it
+// waits for them to pass (SortedOutput).
 class BedLifter {
  public:
   // Writes the lifted line of one interval of the record that `map` edits, ending in `ending`;
   // writes nothing for kRemoved. Throws Error naming `path` and the line for malformed block
   // columns.
   LiftOutcome lift(const CoordinateMap& map, const BedLine& line, std::string_view original,
-                   std::string_view ending, OutputBuffer& out, const std::string& path,
+                   std::string_view ending, SortedOutput& out, const std::string& path,
                    std::uint64_t line_number);
   // How the edits meet the interval's blocks (the interval itself when it has none). Throws Error
   // as lift() does.
@@ -36,7 +37,7 @@ class BedLifter {
   // Writes one interval of the added annotation, whose positions count on the insert, where
   // `placement` puts it (mirrored, thick part and blocks too, for a reverse-complemented insert).
   void place_added(const BedLine& line, const AddedPlacement& placement, std::string_view ending,
-                   OutputBuffer& out, const std::string& path, std::uint64_t line_number);
+                   SortedOutput& out, const std::string& path, std::uint64_t line_number);
 
  private:
   struct Range {
@@ -46,9 +47,11 @@ class BedLifter {
   bool read_blocks(const BedLine& line, const std::string& path, std::uint64_t line_number);
   // [a, b) from its first stretch to its last; false when nothing of it is left.
   bool lift_range(const CoordinateMap& map, std::uint64_t a, std::uint64_t b, Range& lifted);
+  // To the output or to a held line (see SortedOutput).
+  template <typename Out>
   void write(const BedLine& line, std::string_view chrom, Range interval, bool thick_lifted,
              Range thick, bool blocks_lifted, bool strand_swapped, std::string_view ending,
-             OutputBuffer& out) const;
+             Out& out) const;
 
   // Reused from line to line.
   std::vector<std::uint64_t> block_sizes_;

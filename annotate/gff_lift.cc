@@ -91,71 +91,10 @@ bool is_whole_record_region(const CoordinateMap& map, const GffLine& line) {
 
 GffLifter::GffLifter(AnnotationFormat format) : format_(format) {}
 
-LiftOutcome GffLifter::lift(const CoordinateMap& map, const GffLine& line,
-                            std::string_view original, std::string_view ending, OutputBuffer& out) {
-  const std::uint64_t a = line.start - 1, b = line.end;
-  const bool minus = line.strand == '-';
-  if (is_whole_record_region(map, line)) {
-    if (map.new_length() == 0) return LiftOutcome::kRemoved;
-    write(line, line.seqid, 0, map.new_length(), line.phase, "contains_edit", ending, out);
-    return LiftOutcome::kChanged;
-  }
-  switch (map.pieces_of(a, b, pieces_)) {
-    case Passage::kBefore:
-      out.append(original);
-      out.append(ending);
-      return LiftOutcome::kUnchanged;
-    case Passage::kMoved:
-      write(line, line.seqid, pieces_[0].new_start, pieces_[0].new_end(), line.phase, {}, ending,
-            out);
-      return LiftOutcome::kShifted;
-    case Passage::kMet:
-      break;
-  }
-  if (pieces_.empty()) return LiftOutcome::kRemoved;
-  const KeptPiece &first = pieces_.front(), &last = pieces_.back();
-  const bool start_cut = first.old_start != a, end_cut = last.old_end != b;
-  // The old reading frame: residues skipped from the feature's 5' end to a piece's 5' end.
-  const auto phase_of = [&](const KeptPiece& piece) {
-    return phase_after(line.phase, minus ? b - piece.old_end : piece.old_start - a);
-  };
-  if (!is_structure_part(line.type)) {
-    const bool holds_edit = pieces_.size() > 1;
-    const std::string_view change = !holds_edit            ? "trimmed"
-                                    : start_cut || end_cut ? "contains_edit,trimmed"
-                                                           : "contains_edit";
-    const KeptPiece whole{first.old_start, last.old_end, first.new_start};
-    write(line, line.seqid, first.new_start, last.new_end(), phase_of(whole), change, ending, out);
-    return LiftOutcome::kChanged;
-  }
-  for (const KeptPiece& piece : pieces_) {
-    const bool cut = (&piece == &first && start_cut) || (&piece == &last && end_cut);
-    const std::string_view change = pieces_.size() == 1 ? "trimmed"
-                                    : cut               ? "split,trimmed"
-                                                        : "split";
-    // Every part but the last ends its line even where the file's last line has no line end.
-    write(line, line.seqid, piece.new_start, piece.new_end(), phase_of(piece), change,
-          &piece != &last && ending.empty() ? "\n" : ending, out);
-  }
-  return LiftOutcome::kChanged;
-}
-
-void GffLifter::place_added(const GffLine& line, const AddedPlacement& placement,
-                            std::string_view ending, OutputBuffer& out) {
-  const std::uint64_t a = placement.at + placement.placed_start(line.start - 1, line.end);
-  std::string_view attributes = line.attributes;
-  if (!placement.id_suffix.empty()) {
-    attributes_.clear();
-    append_with_id_suffix(attributes, format_, placement.id_suffix, attributes_);
-    attributes = attributes_;
-  }
-  write(line, placement.record, a, a + (line.end - line.start + 1), line.phase, "inserted", ending,
-        out, placement.reverse_complement ? opposite_strand(line.strand) : line.strand, attributes);
-}
-
+template <typename Out>
 void GffLifter::write(const GffLine& line, std::string_view seqid, std::uint64_t a, std::uint64_t b,
                       std::string_view phase, std::string_view change, std::string_view ending,
-                      OutputBuffer& out, char strand, std::string_view attributes) const {
+                      Out& out, char strand, std::string_view attributes) const {
   if (seqid.data() == line.seqid.data()) {
     out.append(line.up_to_start);  // the line's own record: its first columns in one piece
   } else {
@@ -184,8 +123,9 @@ void GffLifter::write(const GffLine& line, std::string_view seqid, std::uint64_t
   out.append(ending);
 }
 
+template <typename Out>
 void GffLifter::write_attributes(std::string_view attributes, std::string_view change,
-                                 OutputBuffer& out) const {
+                                 Out& out) const {
   if (change.empty()) {
     out.append(attributes);
     return;
@@ -230,6 +170,78 @@ void GffLifter::write_attributes(std::string_view attributes, std::string_view c
   out.append(kChangeAttribute);
   out.append('=');
   out.append(change);
+}
+
+LiftOutcome GffLifter::lift(const CoordinateMap& map, const GffLine& line,
+                            std::string_view original, std::string_view ending, SortedOutput& out) {
+  const std::uint64_t a = line.start - 1, b = line.end;
+  const bool minus = line.strand == '-';
+  if (is_whole_record_region(map, line)) {
+    if (map.new_length() == 0) return LiftOutcome::kRemoved;
+    write(line, line.seqid, 0, map.new_length(), line.phase, "contains_edit", ending, out.at(0));
+    return LiftOutcome::kChanged;
+  }
+  switch (map.pieces_of(a, b, pieces_)) {
+    case Passage::kBefore: {
+      OutputBuffer& unchanged = out.at(a);
+      unchanged.append(original);
+      unchanged.append(ending);
+      return LiftOutcome::kUnchanged;
+    }
+    case Passage::kMoved:
+      write(line, line.seqid, pieces_[0].new_start, pieces_[0].new_end(), line.phase, {}, ending,
+            out.at(pieces_[0].new_start));
+      return LiftOutcome::kShifted;
+    case Passage::kMet:
+      break;
+  }
+  if (pieces_.empty()) return LiftOutcome::kRemoved;
+  const KeptPiece &first = pieces_.front(), &last = pieces_.back();
+  const bool start_cut = first.old_start != a, end_cut = last.old_end != b;
+  // The old reading frame: residues skipped from the feature's 5' end to a piece's 5' end.
+  const auto phase_of = [&](const KeptPiece& piece) {
+    return phase_after(line.phase, minus ? b - piece.old_end : piece.old_start - a);
+  };
+  if (!is_structure_part(line.type)) {
+    const bool holds_edit = pieces_.size() > 1;
+    const std::string_view change = !holds_edit            ? "trimmed"
+                                    : start_cut || end_cut ? "contains_edit,trimmed"
+                                                           : "contains_edit";
+    const KeptPiece whole{first.old_start, last.old_end, first.new_start};
+    write(line, line.seqid, first.new_start, last.new_end(), phase_of(whole), change, ending,
+          out.at(first.new_start));
+    return LiftOutcome::kChanged;
+  }
+  for (const KeptPiece& piece : pieces_) {
+    const bool cut = (&piece == &first && start_cut) || (&piece == &last && end_cut);
+    const std::string_view change = pieces_.size() == 1 ? "trimmed"
+                                    : cut               ? "split,trimmed"
+                                                        : "split";
+    // Every part but the last ends its line even where the file's last line has no line end.
+    const std::string_view piece_ending = &piece != &last && ending.empty() ? "\n" : ending;
+    // Lines still to come start at or after the first part: the others wait for them to pass.
+    out.put(piece.new_start, first.new_start, [&](auto& to) {
+      write(line, line.seqid, piece.new_start, piece.new_end(), phase_of(piece), change,
+            piece_ending, to);
+    });
+  }
+  return LiftOutcome::kChanged;
+}
+
+void GffLifter::place_added(const GffLine& line, const AddedPlacement& placement,
+                            std::string_view ending, SortedOutput& out) {
+  const std::uint64_t a = placement.at + placement.placed_start(line.start - 1, line.end);
+  std::string_view attributes = line.attributes;
+  if (!placement.id_suffix.empty()) {
+    attributes_.clear();
+    append_with_id_suffix(attributes, format_, placement.id_suffix, attributes_);
+    attributes = attributes_;
+  }
+  out.put(a, placement.least_start_to_come(a), [&](auto& to) {
+    write(line, placement.record, a, a + (line.end - line.start + 1), line.phase, "inserted",
+          ending, to, placement.reverse_complement ? opposite_strand(line.strand) : line.strand,
+          attributes);
+  });
 }
 
 }  // namespace fasplice

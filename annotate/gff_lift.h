@@ -8,7 +8,7 @@
 #include "annotate/annotation_format.h"
 #include "annotate/feature_line.h"
 #include "annotate/lift_outcome.h"
-#include "fasta/io/output_buffer.h"
+#include "annotate/sorted_output.h"
 #include "splice/model/coordinate_map.h"
 
 namespace fasplice {
@@ -33,7 +33,8 @@ bool is_whole_record_region(const CoordinateMap& map, const GffLine& line);
 // one is left). Any other feature (gene, transcript, mRNA, ...) runs from its first stretch to
 // its last, over the edits between ("contains_edit"; "trimmed" where an end is cut). A "region"
 // that covers the whole record covers the whole new record. Where a part loses residues at its
-// 5' end (by strand; '+' unless '-'), its phase is recomputed from the old reading frame.
+// 5' end (by strand; '+' unless '-'), its phase is recomputed from the old reading frame. The
+// parts after the first go out when the lines that follow have passed their start (SortedOutput).
 class GffLifter {
  public:
   explicit GffLifter(AnnotationFormat format);
@@ -41,18 +42,20 @@ class GffLifter {
   // Writes the lifted lines of one feature of the record that `map` edits, each ending in
   // `ending`; writes nothing for kRemoved.
   LiftOutcome lift(const CoordinateMap& map, const GffLine& line, std::string_view original,
-                   std::string_view ending, OutputBuffer& out);
+                   std::string_view ending, SortedOutput& out);
   // Writes one feature of the added annotation, whose positions count on the insert, where
   // `placement` puts it, marked "inserted".
   void place_added(const GffLine& line, const AddedPlacement& placement, std::string_view ending,
-                   OutputBuffer& out);
+                   SortedOutput& out);
 
  private:
+  // To the output or to a held line (see SortedOutput).
+  template <typename Out>
   void write(const GffLine& line, std::string_view seqid, std::uint64_t a, std::uint64_t b,
-             std::string_view phase, std::string_view change, std::string_view ending,
-             OutputBuffer& out, char strand = 0, std::string_view attributes = {}) const;
-  void write_attributes(std::string_view attributes, std::string_view change,
-                        OutputBuffer& out) const;
+             std::string_view phase, std::string_view change, std::string_view ending, Out& out,
+             char strand = 0, std::string_view attributes = {}) const;
+  template <typename Out>
+  void write_attributes(std::string_view attributes, std::string_view change, Out& out) const;
 
   AnnotationFormat format_;
   // Reused from line to line.

@@ -17,6 +17,7 @@
 #include "annotate/line_reader.h"
 #include "annotate/partial_drop.h"
 #include "annotate/reserved_names.h"
+#include "annotate/sorted_output.h"
 #include "fasta/io/error.h"
 #include "fasta/io/output_buffer.h"
 #include "splice/model/coordinate_map.h"
@@ -31,6 +32,7 @@ constexpr std::string_view kDeleted = "#Deleted in new\n";
 constexpr std::string_view kPartlyDeleted = "#Partially deleted in new\n";
 constexpr std::string_view kOtherRecord = "#Record replaced in new by the spliced sequence\n";
 constexpr std::string_view kNotInFasta = "#Record not in the FASTA input\n";
+constexpr std::string_view kNoInsert = "#Added, on a record that no edit puts in\n";
 // Record names listed when the annotation names none of the records it should.
 constexpr std::size_t kNamesListed = 5;
 // Feature lines read for the attribute names of the biotype before the default is taken.
@@ -47,6 +49,11 @@ std::string_view first_column(const TextLine& line) {
 bool starts_sequences(AnnotationFormat format, std::string_view text) {
   return format == AnnotationFormat::kGff3 &&
          (text.starts_with("##FASTA") || text.starts_with('>'));
+}
+
+// GFF3's "###": no line after it refers to a line before it.
+bool ends_forward_references(std::string_view text) {
+  return text.starts_with("###") && text.find_first_not_of(" \t", 3) == std::string_view::npos;
 }
 
 // Old start, from 0, of a feature line (by its tabs), or false where the line does not give one.
@@ -68,12 +75,14 @@ struct RecordRole {
 };
 
 // One copy of the added features, or the gene generated for an insert without any: with edit
-// `edit` of plan.edited[edited], before line `line`.
+// `edit` of plan.edited[edited], before line `line`, which is the first feature line of the
+// record after line `after_line` (0: none) that starts at or after the edit's cut.
 struct Placement {
   std::size_t edited = 0;
   std::size_t edit = 0;
   std::uint64_t line = kAtTheEnd;
   bool generated = false;
+  std::uint64_t after_line = 0;
 };
 
 // The gene_id and transcript_id values of the added GTF features, by insert name ("" for the one
@@ -90,8 +99,10 @@ class AnnotationLifter {
         gff_(format),
         drop_(format),
         dropping_(lift.partial == PartialFeatures::kDrop),
-        lifted_(lifted, nullptr, kOutputBufferBytes),
+        lifted_(lifted, lift.lifted_compressor, kOutputBufferBytes),
+        sorted_(lifted_),
         unmapped_(unmapped, nullptr, kOutputBufferBytes),
+        unmapped_path_(unmapped.path()),
         reserved_(format) {
     summary_.format = format;
     maps_.reserve(plan_.edited.size());
@@ -115,6 +126,7 @@ class AnnotationLifter {
       lift_lines();
     }
     while (next_placement_ < placements_.size()) write_added(placements_[next_placement_++]);
+    sorted_.release_all();
     // After the added features, whose errors a run without the annotation's features reports.
     if (lift_.annotation != nullptr && features_on_fasta_records_ == 0) {
       throw Error(no_feature_message());
@@ -139,10 +151,14 @@ class AnnotationLifter {
                          "' on are not carried over: they are the old ones\n");
         break;
       }
-      // Added features go after a line feed: the last line written must have one.
       const std::uint64_t written_before = lifted_.bytes_given();
+      const std::uint64_t held_before = sorted_.lines_held();
       lift_line(lines, line);
-      if (lifted_.bytes_given() != written_before) last_line_ended_ = !line.ending.empty();
+      // Only the last line may lack its line feed: lines written after it must start with one,
+      // but where its parts were held, the first part it wrote ends its line.
+      if (line.ending.empty() && lifted_.bytes_given() != written_before) {
+        sorted_.set_last_line_ended(sorted_.lines_held() != held_before);
+      }
     }
   }
 
@@ -150,6 +166,10 @@ class AnnotationLifter {
   void lift_line(const LineReader& lines, const TextLine& line) {
     const std::string& path = lines.path();
     if (!is_feature_line(line.text)) {
+      if (format_ == AnnotationFormat::kGff3 && sorted_.holds_lines() &&
+          ends_forward_references(line.text)) {
+        release_before_directive(line.number);
+      }
       if (format_ == AnnotationFormat::kGff3 && line.text.starts_with("##sequence-region")) {
         write_sequence_region(line);
       } else {
@@ -163,6 +183,12 @@ class AnnotationLifter {
       throw_line_error(path, line.number, "expected tab-separated columns, found no tab");
     }
     const RecordRole role = role_of(line.text.substr(0, line.tabs.at[0]));
+    // Held lines go out before the lifted file goes on with another record.
+    if (sorted_.holds_lines() &&
+        (role.kind == RecordRole::kUnedited ||
+         (role.kind == RecordRole::kEdited && role.edited != held_record_))) {
+      sorted_.release_all();
+    }
     // Both checks of a GTF line of an edited record read its names: from one walk.
     constexpr std::size_t kGffTabs = 8;
     const bool names_read = format_ == AnnotationFormat::kGtf && role.kind == RecordRole::kEdited &&
@@ -193,12 +219,13 @@ class AnnotationLifter {
         break;
     }
     ++features_on_fasta_records_;
+    held_record_ = role.edited;
     const CoordinateMap& map = maps_[role.edited];
     if (format_ == AnnotationFormat::kBed) {
       const BedLine bed = parse_bed_line(line.text, line.tabs, path, line.number);
       check_within_record(bed.end, map, line.number);
       if (dropping_ && dropped(bed_.cut_of(map, bed, path, line.number), line)) return;
-      count(bed_.lift(map, bed, line.text, line.ending, lifted_, path, line.number), line);
+      count(bed_.lift(map, bed, line.text, line.ending, sorted_, path, line.number), line);
     } else {
       const GffLine gff = parse_gff_line(line.text, line.tabs, path, line.number);
       check_within_record(gff.end, map, line.number);
@@ -214,8 +241,20 @@ class AnnotationLifter {
                           line.number});
       }
       if (dropping_ && dropped(drop_.cut_of(map, gff), line)) return;
-      count(gff_.lift(map, gff, line.text, line.ending, lifted_), line);
+      count(gff_.lift(map, gff, line.text, line.ending, sorted_), line);
     }
+  }
+
+  // Before GFF3's "###", which the held lines' parents stand before: the held lines, and before
+  // them the added features due before the record's next feature line (they start before the
+  // held lines, which follow the edit's cut).
+  void release_before_directive(std::uint64_t line_number) {
+    while (next_placement_ < placements_.size() &&
+           placements_[next_placement_].edited == held_record_ &&
+           placements_[next_placement_].after_line < line_number) {
+      write_added(placements_[next_placement_++]);
+    }
+    sorted_.release_all();
   }
 
   // The first passes of PartialFeatures::kDrop: the transcripts that the edits cut, then the genes
@@ -311,6 +350,10 @@ class AnnotationLifter {
 
   void write_unmapped(std::string_view reason, const TextLine& line) {
     ++summary_.unmapped;
+    append_unmapped(reason, line);
+  }
+
+  void append_unmapped(std::string_view reason, const TextLine& line) {
     unmapped_.append(reason);
     unmapped_.append(line.text);
     unmapped_.append('\n');
@@ -361,6 +404,7 @@ class AnnotationLifter {
     std::unordered_set<std::string> inserts_with_features;
     AddedIds added_ids;
     if (lift_.added_annotation != nullptr) read_added_features(inserts_with_features, added_ids);
+    if (summary_.unmatched_added > 0) summary_.notes.push_back(unmatched_added_note());
     std::unordered_map<std::string, std::size_t> copies;  // by insert name, then by gene name
     std::unordered_map<std::string, std::size_t> gene_copies;
     for (std::size_t edited = 0; edited < plan_.edited.size(); ++edited) {
@@ -413,13 +457,24 @@ class AnnotationLifter {
   }
 
   // The inserts that hold features (by name; "" stands for the one insert of a single edit), and
-  // the GTF IDs of each.
+  // the GTF IDs of each. Features on records that no edit puts in go to the unmapped file.
   void read_added_features(std::unordered_set<std::string>& inserts_with_features,
-                           AddedIds& added_ids) const {
+                           AddedIds& added_ids) {
+    std::unordered_set<std::string_view> inserts_put_in;
+    for (const EditedRecord& record : plan_.edited) {
+      for (const RecordEdit& edit : record.edits) {
+        if (edit.has_insert()) inserts_put_in.insert(edit.insert_name);
+      }
+    }
     LineReader lines(*lift_.added_annotation);
     TextLine line;
     while (lines.next(line) && !starts_sequences(format_, line.text)) {
       if (!is_feature_line(line.text)) continue;
+      if (plan_.added_features_by_insert_name && !inserts_put_in.contains(first_column(line))) {
+        ++summary_.unmatched_added;
+        append_unmapped(kNoInsert, line);
+        continue;
+      }
       const std::string insert(plan_.added_features_by_insert_name ? first_column(line) : "");
       inserts_with_features.insert(insert);
       // The IDs of lines that parse as features: nine columns.
@@ -430,6 +485,13 @@ class AnnotationLifter {
         if (!id.empty()) added_ids[insert].emplace(id);
       }
     }
+  }
+
+  std::string unmatched_added_note() const {
+    const bool one = summary_.unmatched_added == 1;
+    return std::to_string(summary_.unmatched_added) + (one ? " feature of '" : " features of '") +
+           lift_.added_annotation->path() + (one ? "' is on a record" : "' are on records") +
+           " that no edit puts in; written to '" + unmapped_path_ + "'";
   }
 
   void check_gene_name(const RecordEdit& edit) const {
@@ -489,6 +551,7 @@ class AnnotationLifter {
         const std::vector<RecordEdit>& edits = plan_.edited[role.edited].edits;
         for (; next < end && edits[placements_[next].edit].cut_start <= start; ++next) {
           placements_[next].line = line.number;
+          placements_[next].after_line = last_line_of_record[role.edited];
           --unplaced;
         }
       }
@@ -496,7 +559,9 @@ class AnnotationLifter {
     }
     for (std::size_t edited = 0; edited < plan_.edited.size(); ++edited) {
       for (std::size_t i = next_of_record[edited]; i < first_of_record[edited + 1]; ++i) {
-        if (last_line_of_record[edited] > 0) placements_[i].line = last_line_of_record[edited] + 1;
+        if (last_line_of_record[edited] == 0) continue;
+        placements_[i].line = last_line_of_record[edited] + 1;
+        placements_[i].after_line = last_line_of_record[edited];
       }
     }
     std::stable_sort(placements_.begin(), placements_.end(),
@@ -506,9 +571,10 @@ class AnnotationLifter {
   void write_added(const Placement& placement) {
     const EditedRecord& record = plan_.edited[placement.edited];
     const RecordEdit& edit = record.edits[placement.edit];
+    if (sorted_.holds_lines() && placement.edited != held_record_) sorted_.release_all();
+    held_record_ = placement.edited;
     // A last line without its line feed gets one, whether or not features follow it.
-    if (!last_line_ended_) lifted_.append('\n');
-    last_line_ended_ = true;
+    sorted_.end_open_line();
     ++sources_written_;
     if (placement.generated) {
       write_generated(placement);
@@ -530,7 +596,7 @@ class AnnotationLifter {
       if (format_ == AnnotationFormat::kBed) {
         const BedLine bed = parse_bed_line(line.text, line.tabs, path, line.number);
         check_within_insert(bed.end, edit, line.number);
-        bed_.place_added(bed, where, ending, lifted_, path, line.number);
+        bed_.place_added(bed, where, ending, sorted_, path, line.number);
       } else {
         const GffLine gff = parse_gff_line(line.text, line.tabs, path, line.number);
         check_within_insert(gff.end, edit, line.number);
@@ -540,7 +606,7 @@ class AnnotationLifter {
           integrity_.check({gff.type, ids.gene_id, ids.transcript_id, record.name, strand,
                             sources_written_, suffix, &path, line.number});
         }
-        gff_.place_added(gff, where, ending, lifted_);
+        gff_.place_added(gff, where, ending, sorted_);
       }
       ++summary_.added;
     }
@@ -570,7 +636,7 @@ class AnnotationLifter {
                         &what,
                         0});
     }
-    write_generated_gene(gene, format_, *biotype_naming_, lifted_);
+    write_generated_gene(gene, format_, *biotype_naming_, sorted_.at(at));
     ++summary_.generated;
   }
 
@@ -619,7 +685,10 @@ class AnnotationLifter {
   PartialDrop drop_;
   bool dropping_;
   OutputBuffer lifted_;
+  SortedOutput sorted_;          // in front of lifted_
+  std::size_t held_record_ = 0;  // the edited record whose lines sorted_ may hold
   OutputBuffer unmapped_;
+  std::string unmapped_path_;
   LiftSummary summary_;
   std::uint64_t features_on_fasta_records_ = 0;
   std::string last_seqid_ = "\t";  // no first column holds a tab: nothing cached yet
@@ -635,7 +704,6 @@ class AnnotationLifter {
   std::deque<std::string> generated_descriptions_;
   ReservedNames reserved_;
   GtfIntegrity integrity_;
-  bool last_line_ended_ = true;
 };
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "annotate/annotation_format.h"
 #include "annotate/partial_features.h"
+#include "fasta/io/byte_sink.h"
 #include "fasta/io/replacing_file.h"
 #include "fasta/source/byte_source.h"
 #include "splice/model/edit_plan.h"
@@ -22,6 +24,9 @@ struct AnnotationLift {
   // kDrop: a transcript that an edit cuts goes whole to the unmapped file (see PartialDrop), and
   // so does a BED line whose residues (blocks) an edit cuts.
   PartialFeatures partial = PartialFeatures::kSplit;
+  // A compressor in front of the lifted file (BGZF for a name that asks for it), which the caller
+  // finishes after the lift; null for plain text.
+  ByteSink* lifted_compressor = nullptr;
 };
 
 struct LiftSummary {
@@ -33,13 +38,19 @@ struct LiftSummary {
   std::uint64_t unmapped = 0;
   // Feature lines of the added annotation.
   std::uint64_t added = 0;
+  // Feature lines of the added annotation on records that no edit puts in.
+  std::uint64_t unmatched_added = 0;
   // Genes generated over inserts without features of their own.
   std::uint64_t generated = 0;
+  // For the user: what went to the unmapped file that they may not expect.
+  std::vector<std::string> notes;
 };
 
 // Lifts the annotation through the plan's edits and writes it, in the same format and line
-// order, to `lifted`; every feature line that cannot follow goes to `unmapped` after a comment
-// line with the reason, as liftOver writes them:
+// order, to `lifted`, but for the parts of split features and the added features, which go among
+// the lines by their new starts (SortedOutput): an annotation sorted by record and start stays
+// so. Every feature line that cannot follow goes to `unmapped` after a comment line with the
+// reason, as liftOver writes them:
 //   "#Deleted in new"                                   inside removed residues;
 //   "#Partially deleted in new"                         with PartialFeatures::kDrop, a line of a
 //                                                       cut transcript, or a cut feature, with
@@ -47,7 +58,10 @@ struct LiftSummary {
 //   "#Record replaced in new by the spliced sequence"   with `splice_repeated`, on another record
 //                                                       of the FASTA input, whose output record
 //                                                       holds the splice;
-//   "#Record not in the FASTA input"                    on a record the FASTA input lacks.
+//   "#Record not in the FASTA input"                    on a record the FASTA input lacks;
+//   "#Added, on a record that no edit puts in"          with `added_features_by_insert_name`, a
+//                                                       line of the added annotation (the summary
+//                                                       notes how many).
 // Lines of edited records are lifted through every edit of their record (see GffLifter and
 // BedLifter; residues that stand twice map to their first copy). Lines of records that no edit
 // changes (without `splice_repeated`), comments and directives are copied byte for byte; lines of
@@ -59,10 +73,11 @@ struct LiftSummary {
 // The added features go in at every edit that puts their insert in (by the insert record's name
 // with `added_features_by_insert_name`; otherwise they all belong to the one insert), renamed to
 // the edited record and moved to where the insert starts in it; each edit's copy goes before the
-// first line of its record whose feature starts at or after the edit's cut (so a sorted file
-// stays sorted), else after the record's last line, else at the end (alone, GFF3 with its version
-// line, when there is no annotation). A reverse-complemented insert's features are mirrored
-// within it with their strands swapped. The second and later copies of one insert get "_2",
+// first line of its record whose feature starts at or after the edit's cut, else after the
+// record's last line, else at the end (alone, GFF3 with its version line, when there is no
+// annotation); before a GFF3 "###" that the parts of a feature split at the cut must precede. A
+// reverse-complemented insert's features are mirrored within it with their strands swapped. The
+// second and later copies of one insert get "_2",
 // "_3", ... after their GFF3 ID and Parent values and GTF gene_id and transcript_id values.
 // Finding their places reads the annotation twice. With PartialFeatures::kDrop, finding the cut
 // transcripts of a GFF3 or GTF annotation reads it once or twice more.
@@ -74,8 +89,9 @@ struct LiftSummary {
 // names the lift writes must not stand in a line that stays in the lifted file (ReservedNames).
 //
 // Reads the files from the start in buffers of 256 KiB and holds no more of them: memory stays
-// bounded (a few MiB and what the plan holds). Both outputs are written but never committed: the
-// caller commits them once the whole run has succeeded.
+// bounded (a few MiB, what the plan holds, the held lines: the parts of the features that an
+// edit splits, and one copy of a reverse-complemented insert's features). Both outputs are written
+// but never committed: the caller commits them once the whole run has succeeded.
 //
 // Throws Error naming the file and line for a malformed line, an end before a start, a feature
 // of an edited record that ends past it, an added feature that ends past its insert, a format

@@ -425,5 +425,18 @@ TEST_F(LiftFileTest, ErrorsNameTheFileAndLine) {
   }
 }
 
+// An exon line whose ninth column is empty is a GTF line without the IDs it needs (GFF3 writes
+// '.' there), whatever the file's other lines leave open.
+TEST_F(LiftFileTest, ExonWithAnEmptyNinthColumnFailsAsAGtfExonWithoutIds) {
+  const std::string file = "'" + path("annotation.in") + "'";
+  const std::string without_ids =
+      ": the exon carries no gene_id: index builders need both on every exon";
+  EXPECT_EQ(lift_error(kReplace, "chr1\tsrc\texon\t61\t80\t.\t+\t.\t\n"),
+            file + " line 1" + without_ids);
+  EXPECT_EQ(lift_error(kReplace,
+                       "chr1\tsrc\tgene\t1\t90\t.\t+\t.\t.\nchr1\tsrc\texon\t61\t80\t.\t+\t.\t\n"),
+            file + " line 2" + without_ids);
+}
+
 }  // namespace
 }  // namespace fasplice

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "annotate/lift_annotation.h"
 #include "annotate/lift_fixture.h"
@@ -53,12 +54,13 @@ TEST_F(LiftEditsTest, Gff3FeaturesOverTwoEditsAndRecordsLeftAlone) {
             "##sequence-region chr2 1 50\n" +
                 gff3("chr1", "gene", 5, 15, "ID=a") +
                 gff3("chr1", "gene", 11, 88, "ID=g;lift_change=contains_edit") +
-                // Cut in three; each piece's phase from the old frame, from the 5' end.
+                // Cut in three; each piece's phase from the old frame, from the 5' end. The
+                // pieces go by their new starts: the third after the next line's first piece.
                 gff3("chr1", "CDS", 15, 20, "Parent=t" + split, '+', "1") +
                 gff3("chr1", "CDS", 26, 53, "Parent=t" + split, '+', "1") +
-                gff3("chr1", "CDS", 59, 68, "Parent=t" + split, '+', "0") +
                 // Its start lies in the first removed range.
                 gff3("chr1", "CDS", 26, 53, "Parent=u;lift_change=split,trimmed", '-', "0") +
+                gff3("chr1", "CDS", 59, 68, "Parent=t" + split, '+', "0") +
                 gff3("chr1", "CDS", 59, 63, "Parent=u" + split, '-', "2") + chr2_line +
                 gff3("chr1", "gene", 89, 93, "ID=b"));
   EXPECT_EQ(result.unmapped, "#Deleted in new\n" + gff3("chr1", "exon", 22, 28, "Parent=t") +
@@ -130,6 +132,38 @@ TEST_F(LiftEditsTest, AddedFeaturesAtEveryEditOfTheirInsert) {
             "chr1\t0\t5\n"
             "chr1\t20\t24\tf\t0\t+\t21\t24\t0\t2\t1,2,\t0,2,\n"
             "chr1\t54\t58\tf\t0\t-\t54\t57\t0\t2\t2,1,\t0,3,\n");
+}
+
+// Added features on a record that no edit puts in ("GFP" for the insert "gfp") go to the
+// unmapped file, and the summary says how many; a named insert left without features gets its
+// gene all the same.
+TEST_F(LiftEditsTest, AddedFeaturesOfNoInsertGoToTheUnmappedFile) {
+  EditPlan plan = two_edit_plan();
+  plan.edited[0].edits[0].label = "GFP";
+  const std::string annotation = "##gff-version 3\n" + gff3("chr1", "gene", 5, 15, "ID=a");
+  const std::string gene = gff3("GFP", "gene", 1, 5, "ID=gfp");
+  const std::string cds = gff3("GFP", "CDS", 2, 4, "Parent=gfp", '+', "0");
+  const std::string reason = "#Added, on a record that no edit puts in\n";
+  const struct {
+    std::string added;
+    std::string note;  // with the added file's path before it
+  } cases[] = {
+      {"##gff-version 3\n" + gene, "1 feature of '" + path("added.in") + "' is on a record"},
+      {"##gff-version 3\n" + gene + cds, "2 features of '" + path("added.in") + "' are on records"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.note);
+    const Lifted result = lift_text(plan, annotation, test.added);
+    EXPECT_EQ(result.unmapped, reason + gene + (test.note.starts_with('2') ? reason + cds : ""));
+    EXPECT_EQ(result.summary.unmatched_added, test.note.starts_with('2') ? 2u : 1u);
+    EXPECT_EQ(result.summary.added, 0u);
+    EXPECT_EQ(result.summary.generated, 1u);
+    EXPECT_NE(result.lifted.find("\tgene\t21\t25\t.\t+\t.\tID=GFP;"), std::string::npos)
+        << result.lifted;
+    EXPECT_EQ(result.summary.notes,
+              std::vector<std::string>{test.note + " that no edit puts in; written to '" +
+                                       path("lifted.out.unmapped") + "'"});
+  }
 }
 
 TEST_F(LiftEditsTest, NamesNoFeatureOnAnyRecordOfTheFastaInput) {

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "annotate/lift_annotation.h"
+#include "fasta/compress/bgzf_writer.h"
 #include "fasta/io/output_group.h"
 #include "fasta/reader/indexed_fasta.h"
 #include "fasta/source/byte_source.h"
@@ -86,11 +88,18 @@ void write_side_outputs(const EditRequest& request, const EditPlan& plan,
   }
   if (!request.lifted_annotation.empty()) {
     annotations.open(request);
-    const AnnotationLift lift{plan, annotations.annotation.get(), annotations.added.get(),
-                              request.partial};
     ReplacingFile lifted = ReplacingFile::create(request.lifted_annotation);
+    // Compressed by its name, as the FASTA output; the unmapped file's name keeps it plain.
+    const OutputEncoding encoding =
+        encoding_for(request.lifted_annotation, static_cast<unsigned>(request.threads));
+    std::optional<BgzfWriter> compressor;
+    if (encoding.bgzf) compressor.emplace(lifted, encoding.level, encoding.threads);
+    const AnnotationLift lift{plan, annotations.annotation.get(), annotations.added.get(),
+                              request.partial, compressor ? &*compressor : nullptr};
     ReplacingFile unmapped = ReplacingFile::create(request.lifted_annotation + ".unmapped");
-    lift_annotation(lift, lifted, unmapped);
+    const LiftSummary summary = lift_annotation(lift, lifted, unmapped);
+    if (compressor) compressor->finish();
+    notes.insert(notes.end(), summary.notes.begin(), summary.notes.end());
     outputs.add(std::move(lifted));
     outputs.add(std::move(unmapped));
   }
