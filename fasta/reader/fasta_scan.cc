@@ -106,7 +106,7 @@ class Scanner {
   // `line_bytes` counts the line as if it ended with a line feed, as the `.fai` width does.
   void add_sequence_line(std::size_t residues, std::uint64_t line_bytes, std::uint64_t line_end) {
     if (!in_record_) {
-      throw Error("'" + path_ + "' is not a FASTA file: line " + std::to_string(line_number_) +
+      throw Error(in_quotes(path_) + " is not a FASTA file: line " + std::to_string(line_number_) +
                   " comes before any header line starting with '>'");
     }
     FaiRecord& fai = current_.fai;
@@ -127,7 +127,7 @@ class Scanner {
     if (!in_record_) return;
     if (current_.end_offset == current_.fai.offset &&
         current_.header_text.find('\r') != std::string::npos) {
-      throw Error("'" + path_ + "' has lines that end in a carriage return alone (line " +
+      throw Error(in_quotes(path_) + " has lines that end in a carriage return alone (line " +
                   std::to_string(header_line_number_) +
                   "): only line feeds, or a carriage return and a line feed, end lines");
     }
