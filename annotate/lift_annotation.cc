@@ -409,8 +409,9 @@ class AnnotationLifter {
   // them, where there is one.
   std::string generated_gene_owner(const std::string& name,
                                    std::vector<std::uint64_t> table_lines) const {
-    if (plan_.table_path.empty())
+    if (plan_.table_path.empty()) {
       return "the gene generated over an insert, named " + in_quotes(name) + ",";
+    }
     std::sort(table_lines.begin(), table_lines.end());
     std::string owner = table_lines.size() == 1 ? "the gene generated over the insert of "
                                                 : "the genes generated over the inserts of ";
@@ -453,12 +454,12 @@ class AnnotationLifter {
 
   void check_gene_name(const RecordEdit& edit) const {
     if (usable_gene_name(edit.label)) return;
+    const bool from_table = !plan_.table_path.empty();
     const std::string what =
-        "the gene name " + in_quotes(edit.label) +
-        (edit.table_line > 0 ? " in the name column" : "") +
+        "the gene name " + in_quotes(edit.label) + (from_table ? " in the name column" : "") +
         " cannot stand as an ID: it must be printable ASCII without spaces, quotes or any of "
         ";=,&%";
-    if (edit.table_line > 0) throw_line_error(plan_.table_path, edit.table_line, what);
+    if (from_table) throw_line_error(plan_.table_path, edit.table_line, what);
     throw Error(what);
   }
 
