@@ -96,8 +96,8 @@ AnnotationFormat detect_annotation_format(ByteSource& input) {
     }
   }
   if (undecided_lines > 0) return undecided();
-  throw Error("'" + input.path() +
-              "' holds no feature line: cannot tell its format (GFF3, GTF or BED)");
+  throw Error(in_quotes(input.path()) +
+              " holds no feature line: cannot tell its format (GFF3, GTF or BED)");
 }
 
 }  // namespace fasplice

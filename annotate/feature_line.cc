@@ -31,20 +31,16 @@ bool eight_digits(std::uint64_t word, std::uint64_t& value) {
   return true;
 }
 
-std::string shown(std::string_view value) {
-  constexpr std::size_t kShownBytes = 40;
-  std::string text(1, '\'');
-  text.append(value.substr(0, kShownBytes));
-  text.append(value.size() > kShownBytes ? "...'" : "'");
-  return text;
-}
+// Bytes of a column shown in a message.
+constexpr std::size_t kShownBytes = 40;
 
 std::uint64_t position_in(std::string_view column, const char* what, const std::string& path,
                           std::uint64_t line_number) {
   std::uint64_t position = 0;
   if (!parse_position(column, position)) {
     throw_line_error(path, line_number,
-                     std::string("the ") + what + " " + shown(column) + " is not a whole number");
+                     std::string("the ") + what + " " + in_quotes(column, kShownBytes) +
+                         " is not a whole number");
   }
   return position;
 }
@@ -81,10 +77,6 @@ bool is_feature_line(std::string_view text) {
     }
   }
   return true;
-}
-
-void throw_line_error(const std::string& path, std::uint64_t line_number, const std::string& what) {
-  throw Error("'" + path + "' line " + std::to_string(line_number) + ": " + what);
 }
 
 GffLine parse_gff_line(std::string_view text, const std::string& path, std::uint64_t line_number) {
@@ -131,13 +123,15 @@ GffLine parse_gff_line(std::string_view text, const LineTabs& tabs, const std::s
   const std::string_view strand = column(6);
   if (strand.size() != 1 ||
       (strand[0] != '+' && strand[0] != '-' && strand[0] != '.' && strand[0] != '?')) {
-    throw_line_error(path, line_number, "the strand " + shown(strand) + " is not +, -, . or ?");
+    throw_line_error(path, line_number,
+                     "the strand " + in_quotes(strand, kShownBytes) + " is not +, -, . or ?");
   }
   line.strand = strand[0];
   line.phase = column(7);
   if (line.phase.size() != 1 ||
       (line.phase[0] != '.' && (line.phase[0] < '0' || line.phase[0] > '2'))) {
-    throw_line_error(path, line_number, "the phase " + shown(line.phase) + " is not 0, 1, 2 or .");
+    throw_line_error(path, line_number,
+                     "the phase " + in_quotes(line.phase, kShownBytes) + " is not 0, 1, 2 or .");
   }
   return line;
 }

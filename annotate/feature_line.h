@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "annotate/line_tabs.h"
+#include "fasta/io/error.h"
 
 namespace fasplice {
 
@@ -16,10 +17,6 @@ bool parse_position(std::string_view digits, std::uint64_t& position);
 // A line that names a feature rather than a comment or a header: BED's "track" and "browser"
 // lines, blank lines and lines that start with '#' do not.
 bool is_feature_line(std::string_view text);
-
-// Throws Error "'<path>' line <number>: <what>".
-[[noreturn]] void throw_line_error(const std::string& path, std::uint64_t line_number,
-                                   const std::string& what);
 
 // The columns of a GFF3 or GTF feature line, as views into the line.
 struct GffLine {

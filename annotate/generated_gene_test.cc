@@ -264,6 +264,43 @@ TEST_F(GeneratedGeneTest, FindsTheNameWhereverTheBufferCutsIt) {
   }
 }
 
+// A gene name from a table of edits is named by its file and line, beside the annotation's line
+// where the name is used already.
+TEST_F(GeneratedGeneTest, NamesTheLinesOfTheTableThatGaveAGeneItsName) {
+  const auto from_table = [](std::vector<RecordEdit> edits, std::vector<std::uint64_t> lines) {
+    for (std::size_t i = 0; i < edits.size(); ++i) edits[i].table_line = lines[i];
+    EditPlan plan = plan_with(edits);
+    plan.table_path = "dir/edits.tsv";
+    return plan;
+  };
+  const std::string annotation = gtf("chr1", "gene", 1, 5, "gene_id \"a\";") +
+                                 gtf("chr2", "gene", 1, 5, "gene_id \"b\"; gene_name \"GFP\";");
+  const struct {
+    const char* what;
+    EditPlan plan;
+    std::string message;  // after "'<annotation>' line 2: "
+  } clashes[] = {
+      {"a single edit", plan_with({named_edit(20, 30, 5, "GFP")}),
+       "gene_name 'GFP' is used here already, and the gene generated over an insert, named "
+       "'GFP', would use it too: two loci would share it"},
+      {"one line of a table", from_table({named_edit(20, 30, 5, "GFP")}, {4}),
+       "gene_name 'GFP' is used here already, and the gene generated over the insert of "
+       "'dir/edits.tsv' line 4, named 'GFP', would use it too: two loci would share it"},
+      {"two lines of a table",
+       from_table({named_edit(10, 10, 5, "GFP"), named_edit(60, 60, 5, "GFP")}, {7, 3}),
+       "gene_name 'GFP' is used here already, and the genes generated over the inserts of "
+       "'dir/edits.tsv' lines 3 and 7, named 'GFP', would use it too: two loci would share it"},
+  };
+  for (const auto& c : clashes) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(lift_error(c.plan, annotation),
+              file_line(path("annotation.in"), 2) + ": " + c.message);
+  }
+  EXPECT_EQ(lift_error(from_table({named_edit(20, 30, 5, "G\tF")}, {9}), annotation),
+            "'dir/edits.tsv' line 9: the gene name 'G\\tF' in the name column cannot stand as an "
+            "ID: it must be printable ASCII without spaces, quotes or any of ;=,&%");
+}
+
 TEST(UsableGeneNameTest, RefusesWhatCannotStandAsAnId) {
   for (const char* name : {"GFP", "tdTomato-2", "Cre_ERT2", "a.b:c"}) {
     EXPECT_TRUE(usable_gene_name(name)) << name;

@@ -7,8 +7,8 @@ namespace fasplice {
 namespace {
 
 std::string locus_text(std::string_view record, char strand) {
-  std::string text = "record '";
-  text.append(record).append("', strand ");
+  std::string text = "record " + in_quotes(record);
+  text.append(", strand ");
   text.push_back(strand);
   return text;
 }
@@ -65,9 +65,8 @@ void GtfIntegrity::refuse(std::string_view key, const std::string& id, const Loc
                                 ? locus_text(line.record, line.strand) + " against " +
                                       locus_text(other.record, other.strand)
                                 : "two copies written by the lift";
-  const std::string before =
-      other.number > 0 ? "'" + *other.path + "' line " + std::to_string(other.number) : *other.path;
-  std::string what = std::string(key) + " '" + id + "' names two loci (" + where +
+  const std::string before = other.number > 0 ? file_line(*other.path, other.number) : *other.path;
+  std::string what = std::string(key) + " " + in_quotes(id) + " names two loci (" + where +
                      "; the other at " + before + "): every " + std::string(key) + " must name one";
   if (line.number > 0) throw_line_error(*line.path, line.number, what);
   throw Error(*line.path + ": " + what);

@@ -147,8 +147,8 @@ class AnnotationLifter {
         write_added(placements_[next_placement_++]);
       }
       if (starts_sequences(format_, line.text)) {
-        unmapped_.append("#Sequences from line " + std::to_string(line.number) + " of '" + path +
-                         "' on are not carried over: they are the old ones\n");
+        unmapped_.append("#Sequences from line " + std::to_string(line.number) + " of " +
+                         in_quotes(path) + " on are not carried over: they are the old ones\n");
         break;
       }
       const std::uint64_t written_before = lifted_.bytes_given();
@@ -320,8 +320,8 @@ class AnnotationLifter {
                            std::uint64_t line_number) const {
     if (end > map.old_length()) {
       throw_line_error(lift_.annotation->path(), line_number,
-                       "the feature ends at " + std::to_string(end) + ", past the end of record '" +
-                           last_seqid_ + "' (" + std::to_string(map.old_length()) +
+                       "the feature ends at " + std::to_string(end) + ", past the end of record " +
+                           in_quotes(last_seqid_) + " (" + std::to_string(map.old_length()) +
                            " residues): the annotation does not describe this sequence");
     }
   }
@@ -406,7 +406,7 @@ class AnnotationLifter {
     if (lift_.added_annotation != nullptr) read_added_features(inserts_with_features, added_ids);
     if (summary_.unmatched_added > 0) summary_.notes.push_back(unmatched_added_note());
     std::unordered_map<std::string, std::size_t> copies;  // by insert name, then by gene name
-    std::unordered_map<std::string, std::size_t> gene_copies;
+    std::unordered_map<std::string, std::vector<std::uint64_t>> gene_lines;  // by gene name
     for (std::size_t edited = 0; edited < plan_.edited.size(); ++edited) {
       const std::vector<RecordEdit>& edits = plan_.edited[edited].edits;
       for (std::size_t edit = 0; edit < edits.size(); ++edit) {
@@ -417,7 +417,7 @@ class AnnotationLifter {
             !put_in.label.empty()) {
           check_gene_name(put_in);
           placements_.push_back({edited, edit, kAtTheEnd, true});
-          ++gene_copies[put_in.label];
+          gene_lines[put_in.label].push_back(put_in.table_line);
         } else if (plan_.added_features_by_insert_name ? has_features
                                                        : lift_.added_annotation != nullptr) {
           placements_.push_back({edited, edit, kAtTheEnd, false});
@@ -426,9 +426,9 @@ class AnnotationLifter {
       }
     }
     if (lift_.annotation == nullptr) return;
-    for (const auto& [name, count] : gene_copies) {
-      const std::string owner = "the gene generated over an insert, named '" + name + "',";
-      for (std::size_t copy = 1; copy <= count; ++copy) {
+    for (const auto& [name, lines] : gene_lines) {
+      const std::string owner = generated_gene_owner(name, lines);
+      for (std::size_t copy = 1; copy <= lines.size(); ++copy) {
         GeneratedGene gene;
         gene.name = name;
         const std::string suffix = copy_suffix(copy);
@@ -439,14 +439,34 @@ class AnnotationLifter {
       reserved_.reserve(name, name, owner);
     }
     for (const auto& [insert, ids] : added_ids) {
-      const std::string owner = "the added features of insert '" + insert + "' in '" +
-                                lift_.added_annotation->path() + "'";
+      const std::string owner = "the added features of insert " + in_quotes(insert) + " in " +
+                                in_quotes(lift_.added_annotation->path());
       for (const std::string& id : ids) {
         for (std::size_t copy = 1; copy <= copies[insert]; ++copy) {
           reserved_.reserve(id, id + copy_suffix(copy), owner);
         }
       }
     }
+  }
+
+  // The generated genes of one name, for messages: by the lines of the table of edits that name
+  // them, where there is one.
+  std::string generated_gene_owner(const std::string& name,
+                                   std::vector<std::uint64_t> table_lines) const {
+    if (plan_.table_path.empty()) {
+      return "the gene generated over an insert, named " + in_quotes(name) + ",";
+    }
+    std::sort(table_lines.begin(), table_lines.end());
+    std::string owner = table_lines.size() == 1 ? "the gene generated over the insert of "
+                                                : "the genes generated over the inserts of ";
+    owner.append(in_quotes(plan_.table_path))
+        .append(table_lines.size() == 1 ? " line " : " lines ");
+    for (std::size_t i = 0; i < std::min(table_lines.size(), kNamesListed); ++i) {
+      if (i > 0) owner.append(i + 1 == table_lines.size() ? " and " : ", ");
+      owner.append(std::to_string(table_lines[i]));
+    }
+    if (table_lines.size() > kNamesListed) owner.append(" and more");
+    return owner.append(", named ").append(in_quotes(name)).append(",");
   }
 
   static std::string copy_suffix(std::size_t copy) {
@@ -496,13 +516,13 @@ class AnnotationLifter {
 
   void check_gene_name(const RecordEdit& edit) const {
     if (usable_gene_name(edit.label)) return;
-    const std::string whose = edit.table_line > 0
-                                  ? " (the name of the edit on line " +
-                                        std::to_string(edit.table_line) + " of the table of edits)"
-                                  : "";
-    throw Error("the gene name '" + edit.label + "'" + whose +
-                " cannot stand as an ID: it must be printable ASCII without spaces, quotes or "
-                "any of ;=,&%");
+    const bool from_table = !plan_.table_path.empty();
+    const std::string what =
+        "the gene name " + in_quotes(edit.label) + (from_table ? " in the name column" : "") +
+        " cannot stand as an ID: it must be printable ASCII without spaces, quotes or any of "
+        ";=,&%";
+    if (from_table) throw_line_error(plan_.table_path, edit.table_line, what);
+    throw Error(what);
   }
 
   // GENCODE's gene_type or Ensembl's gene_biotype, as the annotation (else the added one) names
@@ -623,9 +643,9 @@ class AnnotationLifter {
         edit.label,  suffix};
     if (format_ == AnnotationFormat::kGtf) {
       const std::string gene_id = gene.gene_id(), transcript_id = gene.transcript_id();
-      const std::string& what =
-          generated_descriptions_.emplace_back("the gene generated over an insert on record '" +
-                                               record.name + "', named '" + edit.label + "'");
+      const std::string& what = generated_descriptions_.emplace_back(
+          "the gene generated over an insert on record " + in_quotes(record.name) + ", named " +
+          in_quotes(edit.label));
       integrity_.check({"transcript",
                         gene_id,
                         transcript_id,
@@ -660,17 +680,17 @@ class AnnotationLifter {
   }
 
   std::string no_feature_message() const {
-    std::string message = "'" + lift_.annotation->path() + "' names no feature on ";
+    std::string message = in_quotes(lift_.annotation->path()) + " names no feature on ";
     if (plan_.splice_repeated && !plan_.edited.empty()) {
-      message +=
-          "record '" + plan_.edited.front().name + "', the first record of the FASTA input; ";
+      message += "record " + in_quotes(plan_.edited.front().name) +
+                 ", the first record of the FASTA input; ";
     } else {
       message += "any record of the FASTA input; ";
     }
     if (names_seen_.empty()) return message + "it holds no feature line";
     message += "the records it names are ";
     for (std::size_t i = 0; i < names_seen_.size(); ++i) {
-      message += (i > 0 ? ", '" : "'") + names_seen_[i] + "'";
+      message.append(i > 0 ? ", " : "").append(in_quotes(names_seen_[i]));
     }
     return message + (more_names_seen_ ? " and more" : "");
   }
@@ -718,8 +738,8 @@ LiftSummary lift_annotation(const AnnotationLift& lift, ReplacingFile& lifted,
   if (lift.annotation != nullptr && lift.added_annotation != nullptr) {
     const AnnotationFormat added_format = detect_annotation_format(*lift.added_annotation);
     if (added_format != format) {
-      throw Error("'" + lift.added_annotation->path() + "' is " + format_name(added_format) +
-                  " but the annotation '" + lift.annotation->path() + "' is " +
+      throw Error(in_quotes(lift.added_annotation->path()) + " is " + format_name(added_format) +
+                  " but the annotation " + in_quotes(lift.annotation->path()) + " is " +
                   format_name(format) + ": added features must be in the annotation's format");
     }
   }

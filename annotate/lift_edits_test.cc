@@ -167,13 +167,15 @@ TEST_F(LiftEditsTest, AddedFeaturesOfNoInsertGoToTheUnmappedFile) {
 }
 
 TEST_F(LiftEditsTest, NamesNoFeatureOnAnyRecordOfTheFastaInput) {
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on "'" + std::string(...).
+  const std::string annotation = std::string("'").append(path("annotation.in")).append("' ");
   EXPECT_EQ(lift_error(plan_, "chrZ\t0\t5\nchrY\t0\t5\n"),
-            "'" + path("annotation.in") +
-                "' names no feature on any record of the FASTA input; the records it names are "
+            annotation +
+                "names no feature on any record of the FASTA input; the records it names are "
                 "'chrZ', 'chrY'");
   EXPECT_EQ(lift_error(plan_, "chr1\t90\t101\n"),
-            "'" + path("annotation.in") +
-                "' line 1: the feature ends at 101, past the end of record 'chr1' (100 residues): "
+            annotation +
+                "line 1: the feature ends at 101, past the end of record 'chr1' (100 residues): "
                 "the annotation does not describe this sequence");
 }
 

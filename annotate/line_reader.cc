@@ -49,8 +49,9 @@ void LineReader::refill() {
   }
   if (end_ == capacity_) {
     if (capacity_ >= kLongestLineBytes) {
-      throw Error("'" + input_.path() + "' line " + std::to_string(line_number_ + 1) +
-                  ": the line is longer than " + std::to_string(kLongestLineBytes >> 20) + " MiB");
+      throw_line_error(
+          input_.path(), line_number_ + 1,
+          "the line is longer than " + std::to_string(kLongestLineBytes >> 20) + " MiB");
     }
     auto larger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
     std::memcpy(larger.get(), buffer_.get(), end_);

@@ -95,7 +95,7 @@ void ReservedNames::verify(const std::string& path, const TextLine& line,
     // What else is wrong with the line comes first, as where the lift reads it.
     if (format_ != AnnotationFormat::kBed) parse_gff_line(line.text, line.tabs, path, line.number);
     throw_line_error(path, line.number,
-                     std::string(key) + " '" + std::string(value) + "' is used here already, and " +
+                     std::string(key) + " " + in_quotes(value) + " is used here already, and " +
                          owner->second + " would use it too: two loci would share it");
   };
   if (format_ == AnnotationFormat::kBed) {

@@ -26,6 +26,9 @@ struct Option {
   Field field;
   std::string_view help;
   bool required = true;
+  // One of the options of a single edit, which a table of edits (-bat) replaces: required only
+  // without it, when `required`, and refused with it.
+  bool single_edit = false;
 };
 
 // The one table behind parsing, the usage line and the help text, in their order. Forms added
@@ -36,33 +39,39 @@ constexpr std::array<Option, 15> kOptions{{
     {"insert", "-is", "--insert", &Args::insert,
      "input single-fasta file with the sequence to insert"},
     {"start", "-start", "--start", &Args::start,
-     "position in the fasta file after which to remove the subsequence to insert a new sequence"},
+     "position in the fasta file after which to remove the subsequence to insert a new sequence",
+     true, true},
     {"end", "-end", "--end", &Args::end,
      "end position for replacement in the fasta file after which the original sequence stays the "
-     "same"},
+     "same",
+     true, true},
     {"output", "-out", "--output", &Args::output, "output fasta file"},
     {"threads", "-thr", "--threads", &Args::threads,
      "threads that compress a BGZF output (one whose name ends in .gz, .bgz or .bgzf); default 1",
      false},
     {"chain", "-chain", "--chain", &Args::chain,
-     "also write a UCSC chain file from the old first record to the new one", false},
+     "also write a UCSC chain file that maps the old residues of every record to the new ones, "
+     "one chain a record (the first record alone without -rec or -bat)",
+     false},
     {"annotation", "-ann", "--annotation", &Args::annotation,
-     "GFF3, GTF or BED annotation of the input to lift through the edit", false},
+     "GFF3, GTF or BED annotation of the input to lift through the edits", false},
     {"lifted-annotation", "-lift", "--lifted-annotation", &Args::lifted_annotation,
      "where to write the lifted annotation; features that cannot follow go to "
      "LIFTED-ANNOTATION.unmapped",
      false},
     {"add-annotation", "-add", "--add-annotation", &Args::add_annotation,
-     "annotation of the insert, placed at the start position in the lifted annotation", false},
+     "annotation of the insert, placed at the cut in the lifted annotation (with -bat, each "
+     "insert record's features, by record name, at every edit that puts it in)",
+     false},
     {"record", "-rec", "--record", &Args::record,
      "the record to edit (the first word of its header) instead of the first one; every other "
      "record is written unchanged",
-     false},
+     false, true},
     {"reverse-complement", "-rc", "--reverse-complement", &Args::reverse_complement,
-     "put the insert in reverse-complemented, on the minus strand", false},
+     "put the insert in reverse-complemented, on the minus strand", false, true},
     {"batch", "-bat", "--batch", &Args::batch,
      "tab-separated table of edits applied in one run, one a line: record, start, end, insert "
-     "record or '.', and optionally strand and name; replaces -start, -end, -rec and -rc",
+     "record or '.', and optionally strand and name; replaces -start, -end, -rec, -rc and -gene",
      false},
     {"partial", "-part", "--partial", &Args::partial,
      "split or drop: what becomes of a transcript whose exons or other parts an edit removes, "
@@ -72,7 +81,7 @@ constexpr std::array<Option, 15> kOptions{{
     {"gene", "-gene", "--gene", &Args::gene,
      "name of a gene, transcript and exon written into the lifted annotation over an insert "
      "without features in -add (a table of edits names them in its name column)",
-     false},
+     false, true},
 }};
 
 constexpr std::int64_t kMaxThreads = 256;
@@ -112,16 +121,8 @@ std::string placeholder(const Option& option) {
   return text;
 }
 
-// Built by appending: GCC 12 warns falsely (-Wrestrict) on "'" + std::string(...) at -O3.
-std::string quoted(std::string_view text) {
-  std::string result(1, '\'');
-  result.append(text);
-  result += '\'';
-  return result;
-}
-
 std::string takes_no_value(const Option& flag, std::string_view argument) {
-  return "argument " + label(flag) + ": takes no value: " + quoted(argument);
+  return "argument " + label(flag) + ": takes no value: " + in_quotes(argument);
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -189,9 +190,9 @@ std::string why_no_option(std::string_view argument) {
     return "argument " + label(option) +
            ": a shortened single-dash form takes its value from the next argument, not after "
            "'=': " +
-           quoted(argument);
+           in_quotes(argument);
   }
-  return "unrecognized argument: " + quoted(argument);
+  return "unrecognized argument: " + in_quotes(argument);
 }
 
 bool looks_like_negative_number(std::string_view argument) {
@@ -212,13 +213,13 @@ std::int64_t parse_integer(const Option& option, std::string_view text) {
   std::string_view digits = text;
   if (digits.starts_with('+') || digits.starts_with('-')) digits.remove_prefix(1);
   if (digits.empty() || !std::ranges::all_of(digits, is_digit)) {
-    throw UsageError("argument " + label(option) + ": invalid integer value: " + quoted(text));
+    throw UsageError("argument " + label(option) + ": invalid integer value: " + in_quotes(text));
   }
   // from_chars takes a leading '-' but no '+'.
   const std::string_view number = text.starts_with('+') ? digits : text;
   std::int64_t value = 0;
   if (std::from_chars(number.data(), number.data() + number.size(), value).ec != std::errc{}) {
-    throw UsageError("argument " + label(option) + ": invalid integer value: " + quoted(text) +
+    throw UsageError("argument " + label(option) + ": invalid integer value: " + in_quotes(text) +
                      " (outside the 64-bit range)");
   }
   return value;
@@ -227,7 +228,7 @@ std::int64_t parse_integer(const Option& option, std::string_view text) {
 PartialFeatures parse_partial(const Option& option, std::string_view text) {
   if (text == "split") return PartialFeatures::kSplit;
   if (text == "drop") return PartialFeatures::kDrop;
-  throw UsageError("argument " + label(option) + ": invalid choice: " + quoted(text) +
+  throw UsageError("argument " + label(option) + ": invalid choice: " + in_quotes(text) +
                    " (choose from 'split', 'drop')");
 }
 
@@ -245,11 +246,21 @@ const Option& option_of(std::string_view key) {
   return *std::ranges::find(kOptions, key, &Option::key);
 }
 
+// "-in INPUT", in brackets where optional.
+std::string use_of(const Option& option) {
+  std::string use;
+  if (!option.required) use.append("[");
+  use.append(option.short_form);
+  if (takes_value(option)) use.append(" ").append(placeholder(option));
+  if (!option.required) use.append("]");
+  return use;
+}
+
 // The optional options that only make sense together.
 void check_combination(const Args& args) {
   if (args.threads < 1 || args.threads > kMaxThreads) {
     throw UsageError("argument " + label(option_of("threads")) + ": must be from 1 to " +
-                     std::to_string(kMaxThreads) + ": " + quoted(std::to_string(args.threads)));
+                     std::to_string(kMaxThreads) + ": " + in_quotes(std::to_string(args.threads)));
   }
   const bool annotation_given = !args.annotation.empty() || !args.add_annotation.empty();
   if (annotation_given && args.lifted_annotation.empty()) {
@@ -273,7 +284,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   std::array<bool, kOptions.size()> given{};
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const Reading reading = read_argument(arguments[i]);
-    if (reading.is_value) throw UsageError("unrecognized argument: " + quoted(arguments[i]));
+    if (reading.is_value) throw UsageError("unrecognized argument: " + in_quotes(arguments[i]));
     if (reading.option == nullptr) throw UsageError(reading.problem);
     const Option& option = *reading.option;
     if (!takes_value(option) && reading.joined_value) {
@@ -302,16 +313,15 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
 
   // A table of edits holds the positions.
   const bool batch = given[&option_of("batch") - kOptions.data()];
-  for (std::string_view key : {"start", "end", "record", "reverse-complement", "gene"}) {
-    if (batch && given[&option_of(key) - kOptions.data()]) {
-      throw UsageError("argument " + label(option_of(key)) + ": not allowed with argument " +
+  for (std::size_t i = 0; i < kOptions.size(); ++i) {
+    if (batch && given[i] && kOptions[i].single_edit) {
+      throw UsageError("argument " + label(kOptions[i]) + ": not allowed with argument " +
                        label(option_of("batch")));
     }
   }
   std::string missing;
   for (std::size_t i = 0; i < kOptions.size(); ++i) {
-    if (given[i] || !kOptions[i].required) continue;
-    if (batch && (kOptions[i].key == "start" || kOptions[i].key == "end")) continue;
+    if (given[i] || !kOptions[i].required || (batch && kOptions[i].single_edit)) continue;
     if (!missing.empty()) missing += ", ";
     missing += label(kOptions[i]);
   }
@@ -323,10 +333,22 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
 std::string usage_line() {
   std::string line = "usage: ";
   line.append(kProgram).append(" [").append(kHelp.short_form).append("]");
+  const Option& batch = option_of("batch");
+  bool single_edit_written = false;
   for (const Option& option : kOptions) {
-    std::string use(option.short_form);
-    if (takes_value(option)) use += " " + placeholder(option);
-    line.append(" ").append(option.required ? use : "[" + use + "]");
+    if (!option.single_edit) {
+      if (&option != &batch) line.append(" ").append(use_of(option));
+      continue;
+    }
+    if (single_edit_written) continue;
+    single_edit_written = true;
+    // The options of a single edit stand together, where the first of them stands, as the
+    // alternative to a table of edits.
+    line.append(" (");
+    for (const Option& edit_option : kOptions) {
+      if (edit_option.single_edit) line.append(use_of(edit_option)).append(" ");
+    }
+    line.append("| ").append(batch.short_form).append(" ").append(placeholder(batch)).append(")");
   }
   return line;
 }
@@ -345,6 +367,14 @@ std::string help_text() {
     text.append(option->help).append("\n");
   }
   return text;
+}
+
+std::vector<OptionForms> option_forms() {
+  std::vector<OptionForms> forms;
+  for (const Option* option : every_option()) {
+    forms.push_back({option->short_form, option->long_form, takes_value(*option)});
+  }
+  return forms;
 }
 
 std::string version_text() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fasta/io/error.h"
@@ -39,5 +40,16 @@ std::string help_text();
 
 // "fasplice X.Y.Z" and a line feed, with the version of the project's build.
 std::string version_text();
+
+// The forms of one option, as the help text lists them.
+struct OptionForms {
+  std::string_view short_form;  // "-in"
+  std::string_view long_form;   // "--input"
+  bool takes_value = false;
+};
+
+// Every option, -h and -version first, in the order of the help text: what the manual page, the
+// README and the bash completion must each name.
+std::vector<OptionForms> option_forms();
 
 }  // namespace fasplice

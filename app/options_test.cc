@@ -179,6 +179,12 @@ TEST(ParseCommandLine, RejectsBadCommandLinesWithAOneLineMessage) {
       {{"--version=x"}, "argument -version/--version: takes no value: '--version=x'"},
       {{"-version=1"}, "argument -version/--version: takes no value: '-version=1'"},
       {{"-ver=x"}, "argument -version/--version: takes no value: '-ver=x'"},
+      // Bytes that a terminal cannot show are escaped, a line feed too.
+      {{"-start", "1\x01"}, "argument -start/--start: invalid integer value: '1\\x01'"},
+      {{"-in", "a", "-x\x1b[0m"}, "unrecognized argument: '-x\\x1b[0m'"},
+      {{"-in", "a", "b\nc"}, "unrecognized argument: 'b\\nc'"},
+      {{"--partial", "dr\xffop"},
+       "argument -part/--partial: invalid choice: 'dr\\xffop' (choose from 'split', 'drop')"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.arguments));
@@ -373,20 +379,21 @@ TEST(ParseCommandLine, TakesSplitOrDropForCutTranscriptsAndNothingElse) {
   }
 }
 
+// The options of a single edit stand together, as the alternative to a table of edits.
 TEST(UsageLine, ListsEveryOptionInTableOrder) {
   EXPECT_EQ(
       usage_line(),
-      "usage: fasplice [-h] -in INPUT -is INSERT -start START -end END -out OUTPUT [-thr THREADS] "
-      "[-chain CHAIN] [-ann ANNOTATION] [-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] "
-      "[-rec RECORD] [-rc] [-bat BATCH] [-part PARTIAL] [-gene GENE]");
+      "usage: fasplice [-h] -in INPUT -is INSERT (-start START -end END [-rec RECORD] [-rc] "
+      "[-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] [-ann ANNOTATION] "
+      "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL]");
 }
 
 TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
   EXPECT_EQ(
       help_text(),
-      "usage: fasplice [-h] -in INPUT -is INSERT -start START -end END -out OUTPUT [-thr THREADS] "
-      "[-chain CHAIN] [-ann ANNOTATION] [-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] "
-      "[-rec RECORD] [-rc] [-bat BATCH] [-part PARTIAL] [-gene GENE]\n"
+      "usage: fasplice [-h] -in INPUT -is INSERT (-start START -end END [-rec RECORD] [-rc] "
+      "[-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] [-ann ANNOTATION] "
+      "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL]\n"
       "\n"
       "replace and insert a new subsequence at a specific position in a single-fasta file\n"
       "\n"
@@ -410,15 +417,16 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       "      threads that compress a BGZF output (one whose name ends in .gz, .bgz or .bgzf); "
       "default 1\n"
       "  -chain CHAIN, --chain CHAIN\n"
-      "      also write a UCSC chain file from the old first record to the new one\n"
+      "      also write a UCSC chain file that maps the old residues of every record to the new "
+      "ones, one chain a record (the first record alone without -rec or -bat)\n"
       "  -ann ANNOTATION, --annotation ANNOTATION\n"
-      "      GFF3, GTF or BED annotation of the input to lift through the edit\n"
+      "      GFF3, GTF or BED annotation of the input to lift through the edits\n"
       "  -lift LIFTED-ANNOTATION, --lifted-annotation LIFTED-ANNOTATION\n"
       "      where to write the lifted annotation; features that cannot follow go to "
       "LIFTED-ANNOTATION.unmapped\n"
       "  -add ADD-ANNOTATION, --add-annotation ADD-ANNOTATION\n"
-      "      annotation of the insert, placed at the start position in the lifted "
-      "annotation\n"
+      "      annotation of the insert, placed at the cut in the lifted annotation (with -bat, "
+      "each insert record's features, by record name, at every edit that puts it in)\n"
       "  -rec RECORD, --record RECORD\n"
       "      the record to edit (the first word of its header) instead of the first one; every "
       "other record is written unchanged\n"
@@ -426,8 +434,8 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       "      put the insert in reverse-complemented, on the minus strand\n"
       "  -bat BATCH, --batch BATCH\n"
       "      tab-separated table of edits applied in one run, one a line: record, start, end, "
-      "insert record or '.', and optionally strand and name; replaces -start, -end, -rec and "
-      "-rc\n"
+      "insert record or '.', and optionally strand and name; replaces -start, -end, -rec, -rc "
+      "and -gene\n"
       "  -part PARTIAL, --partial PARTIAL\n"
       "      split or drop: what becomes of a transcript whose exons or other parts an edit "
       "removes, trims or cuts; split (default) lifts each of its lines on its own, drop moves all "

@@ -248,9 +248,6 @@ void check(const std::uint8_t* data, std::size_t size) {
   }
 
   ModelResult expected = model_lift(request);
-  // Error::what() is a C string: a message that quotes a NUL byte ends there.
-  if (expected.error)
-    expected.error->resize(std::min(expected.error->find('\0'), expected.error->size()));
   const RealResult real = run_lift(request, annotation_bytes);
   if (expected.error || real.error) {
     if (expected.error != real.error) {

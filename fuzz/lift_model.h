@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fasta/io/error.h"
+
 namespace fasplice::fuzz {
 
 struct ModelLift {
@@ -104,13 +106,11 @@ inline bool is_feature(const std::string& text) {
   return true;
 }
 
-inline std::string quoted(const std::string& value) {
-  if (value.size() > 40) return "'" + value.substr(0, 40) + "...'";
-  return "'" + value + "'";
-}
+// A column as messages show it: its first 40 bytes, quoted.
+inline std::string shown_column(const std::string& value) { return fasplice::in_quotes(value, 40); }
 
 [[noreturn]] inline void fail_at(const std::string& path, std::uint64_t line, std::string what) {
-  throw Failure{"'" + path + "' line " + std::to_string(line) + ": " + what};
+  throw Failure{fasplice::file_line(path, line) + ": " + what};
 }
 
 inline std::string detect(const std::string& path, const std::string& bytes) {
@@ -138,13 +138,15 @@ inline std::string detect(const std::string& path, const std::string& bytes) {
             "start and end in columns 4 and 5) or a BED line (tab-separated chrom, start, end)");
   }
   if (undecided > 0) return "GFF3";
-  throw Failure{"'" + path + "' holds no feature line: cannot tell its format (GFF3, GTF or BED)"};
+  throw Failure{fasplice::in_quotes(path) +
+                " holds no feature line: cannot tell its format (GFF3, GTF or BED)"};
 }
 
 inline std::uint64_t position(const std::string& column, const std::string& what,
                               const std::string& path, std::uint64_t line) {
   const auto value = number(column);
-  if (!value) fail_at(path, line, "the " + what + " " + quoted(column) + " is not a whole number");
+  if (!value)
+    fail_at(path, line, "the " + what + " " + shown_column(column) + " is not a whole number");
   return *value;
 }
 
@@ -169,10 +171,10 @@ inline Gff parse_gff(const AnnotationLine& line, const std::string& path) {
             "the end " + std::to_string(end) + " is before the start " + std::to_string(start));
   }
   if (c[6] != "+" && c[6] != "-" && c[6] != "." && c[6] != "?") {
-    fail_at(path, line.number, "the strand " + quoted(c[6]) + " is not +, -, . or ?");
+    fail_at(path, line.number, "the strand " + shown_column(c[6]) + " is not +, -, . or ?");
   }
   if (c[7] != "0" && c[7] != "1" && c[7] != "2" && c[7] != ".") {
-    fail_at(path, line.number, "the phase " + quoted(c[7]) + " is not 0, 1, 2 or .");
+    fail_at(path, line.number, "the phase " + shown_column(c[7]) + " is not 0, 1, 2 or .");
   }
   gff.start = start;
   gff.end = end;
@@ -348,8 +350,9 @@ class Model {
       if (lift_.annotation && lift_.added) {
         const std::string added_format = detect(lift_.added_path, *lift_.added);
         if (added_format != result_.format) {
-          throw Failure{"'" + lift_.added_path + "' is " + added_format + " but the annotation '" +
-                        lift_.annotation_path + "' is " + result_.format +
+          throw Failure{fasplice::in_quotes(lift_.added_path) + " is " + added_format +
+                        " but the annotation " + fasplice::in_quotes(lift_.annotation_path) +
+                        " is " + result_.format +
                         ": added features must be in the annotation's format"};
         }
       }
@@ -391,9 +394,10 @@ class Model {
       const std::string value = gtf_attribute(parsed.columns[8], key);
       if (!value.empty() && added_ids_.contains(value)) {
         fail_at(lift_.annotation_path, number,
-                std::string(key) + " '" + value +
-                    "' is used here already, and the added features of insert '' in '" +
-                    lift_.added_path + "' would use it too: two loci would share it");
+                std::string(key) + " " + fasplice::in_quotes(value) +
+                    " is used here already, and the added features of insert '' in " +
+                    fasplice::in_quotes(lift_.added_path) +
+                    " would use it too: two loci would share it");
       }
     }
   }
@@ -417,11 +421,12 @@ class Model {
       if (!added && !met.contains(*id)) met.clear();  // only the last one counts
       const auto [found, first] = met.try_emplace(*id, IdLocus{strand, number});
       if (first || found->second.strand == strand) continue;
-      const std::string here = "record '" + lift_.record_name + "', strand ";
+      const std::string here = "record " + fasplice::in_quotes(lift_.record_name) + ", strand ";
       fail_at(path, number,
-              std::string(key) + " '" + *id + "' names two loci (" + here + strand + " against " +
-                  here + found->second.strand + "; the other at '" + path + "' line " +
-                  std::to_string(found->second.line) + "): every " + key + " must name one");
+              std::string(key) + " " + fasplice::in_quotes(*id) + " names two loci (" + here +
+                  strand + " against " + here + found->second.strand + "; the other at " +
+                  fasplice::file_line(path, found->second.line) + "): every " + key +
+                  " must name one");
     }
   }
 
@@ -463,9 +468,9 @@ class Model {
         added_written = true;
       }
       if (starts_sequences(line.text)) {
-        result_.unmapped += "#Sequences from line " + std::to_string(line.number) + " of '" +
-                            lift_.annotation_path +
-                            "' on are not carried over: they are the old ones\n";
+        result_.unmapped += "#Sequences from line " + std::to_string(line.number) + " of " +
+                            fasplice::in_quotes(lift_.annotation_path) +
+                            " on are not carried over: they are the old ones\n";
         break;
       }
       lift_line(line);
@@ -524,8 +529,8 @@ class Model {
   void check_within_record(std::uint64_t end, std::uint64_t number) const {
     if (end > lift_.length) {
       fail_at(lift_.annotation_path, number,
-              "the feature ends at " + std::to_string(end) + ", past the end of record '" +
-                  lift_.record_name + "' (" + std::to_string(lift_.length) +
+              "the feature ends at " + std::to_string(end) + ", past the end of record " +
+                  fasplice::in_quotes(lift_.record_name) + " (" + std::to_string(lift_.length) +
                   " residues): the annotation does not describe this sequence");
     }
   }
@@ -540,12 +545,13 @@ class Model {
   }
 
   std::string no_first_record_message() const {
-    std::string message = "'" + lift_.annotation_path + "' names no feature on record '" +
-                          lift_.record_name + "', the first record of the FASTA input; ";
+    std::string message = fasplice::in_quotes(lift_.annotation_path) +
+                          " names no feature on record " + fasplice::in_quotes(lift_.record_name) +
+                          ", the first record of the FASTA input; ";
     if (names_.empty()) return message + "it holds no feature line";
     message += "the records it names are ";
     for (std::size_t i = 0; i < names_.size() && i < 5; ++i) {
-      message += (i > 0 ? ", '" : "'") + names_[i] + "'";
+      message.append(i > 0 ? ", " : "").append(fasplice::in_quotes(names_[i]));
     }
     return message + (names_.size() > 5 ? " and more" : "");
   }

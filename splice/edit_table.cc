@@ -1,5 +1,7 @@
 #include "splice/edit_table.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <memory>
 #include <string_view>
@@ -32,7 +34,7 @@ class LineError {
  public:
   LineError(const std::string& path, std::uint64_t line) : path_(path), line_(line) {}
   [[noreturn]] void operator()(const std::string& what) const {
-    throw Error("'" + path_ + "' line " + std::to_string(line_) + ": " + what);
+    throw_line_error(path_, line_, what);
   }
 
  private:
@@ -40,18 +42,33 @@ class LineError {
   std::uint64_t line_;
 };
 
-std::uint64_t position_of(std::string_view text, std::string_view column, const LineError& fail) {
+// The columns of a line, in their order.
+constexpr std::array<std::string_view, kMaxColumns> kColumnNames = {"record", "start",  "end",
+                                                                    "insert", "strand", "name"};
+enum Column : std::size_t { kRecord, kStart, kEnd, kInsert, kStrand, kName };
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::uint64_t position_of(std::string_view text, Column column, const LineError& fail) {
+  const std::string what = "the " + std::string(kColumnNames[column]) + " " + in_quotes(text);
+  if (!std::ranges::all_of(text, is_digit)) fail(what + " is not a whole number from 0 on");
   std::uint64_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || text.front() == '-' || error != std::errc{} || stop != end) {
-    fail("the " + std::string(column) + " '" + std::string(text) +
-         "' is not a whole number from 0 on");
+  if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc{}) {
+    fail(what + " is too large (outside the 64-bit range)");
   }
   return value;
 }
 
-TableEdit parse_line(std::string_view text, const LineError& fail) {
+// A line whose start and end columns hold words, as a line of column names does.
+bool looks_like_a_header(const std::vector<std::string_view>& columns) {
+  const auto word = [](std::string_view text) {
+    return !text.empty() && is_letter(text.front()) && std::ranges::none_of(text, is_digit);
+  };
+  return columns.size() > kEnd && word(columns[kStart]) && word(columns[kEnd]);
+}
+
+TableEdit parse_line(std::string_view text, bool first_edit, const LineError& fail) {
   std::vector<std::string_view> columns;
   for (std::size_t from = 0;;) {
     const std::size_t tab = text.find('\t', from);
@@ -59,30 +76,38 @@ TableEdit parse_line(std::string_view text, const LineError& fail) {
     if (tab == std::string_view::npos) break;
     from = tab + 1;
   }
+  if (first_edit && looks_like_a_header(columns)) {
+    fail("this looks like a header line (its start and end columns read " +
+         in_quotes(columns[kStart]) + " and " + in_quotes(columns[kEnd]) +
+         "): a header line must begin with '#'");
+  }
   if (columns.size() < kMinColumns || columns.size() > kMaxColumns) {
     fail(
         "expected 4 to 6 tab-separated columns (record, start, end, insert, strand, name), "
         "found " +
         std::to_string(columns.size()));
   }
+  for (std::size_t column = 0; column < columns.size(); ++column) {
+    if (!columns[column].empty()) continue;
+    fail("the " + std::string(kColumnNames[column]) + " column is empty" +
+         (column == kInsert ? ": name a record of the insert file, or '.'" : ""));
+  }
   TableEdit edit;
-  edit.record = columns[0];
-  if (edit.record.empty()) fail("the record name is empty");
-  edit.start = position_of(columns[1], "start", fail);
-  edit.end = position_of(columns[2], "end", fail);
+  edit.record = columns[kRecord];
+  edit.start = position_of(columns[kStart], kStart, fail);
+  edit.end = position_of(columns[kEnd], kEnd, fail);
   if (edit.start > edit.end) {
     fail("the start (" + std::to_string(edit.start) + ") is after the end (" +
          std::to_string(edit.end) + ")");
   }
-  if (columns[3].empty()) fail("the insert is empty: name a record of the insert file, or '.'");
-  if (columns[3] != ".") edit.insert = columns[3];
-  if (columns.size() > 4) {
-    if (columns[4] != "+" && columns[4] != "-") {
-      fail("the strand '" + std::string(columns[4]) + "' is neither '+' nor '-'");
+  if (columns[kInsert] != ".") edit.insert = columns[kInsert];
+  if (columns.size() > kStrand) {
+    if (columns[kStrand] != "+" && columns[kStrand] != "-") {
+      fail("the strand " + in_quotes(columns[kStrand]) + " is neither '+' nor '-'");
     }
-    edit.minus_strand = columns[4] == "-";
+    edit.minus_strand = columns[kStrand] == "-";
   }
-  if (columns.size() > 5) edit.label = columns[5];
+  if (columns.size() > kName) edit.label = columns[kName];
   return edit;
 }
 
@@ -100,10 +125,10 @@ std::vector<TableEdit> read_edit_table(const std::string& path) {
     ++number;
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.empty() || line.starts_with('#')) continue;
-    edits.push_back(parse_line(line, LineError(path, number)));
+    edits.push_back(parse_line(line, edits.empty(), LineError(path, number)));
     edits.back().line = number;
   }
-  if (edits.empty()) throw Error("'" + path + "' holds no edit");
+  if (edits.empty()) throw Error(in_quotes(path) + " holds no edit");
   return edits;
 }
 

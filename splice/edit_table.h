@@ -19,9 +19,9 @@ struct TableEdit {
 };
 
 // Reads a table of edits (plain, gzip or BGZF; a pipe too), skipping blank lines and lines that
-// start with '#'. Checks what the table alone can tell: the number of columns, whole numbers for
-// the positions, a start not after its end, the strand ('+' or '-'), at least one edit. Throws
-// Error naming the file and the line.
+// start with '#'. Checks what the table alone can tell: the number of columns, none of them empty,
+// whole numbers for the positions, a start not after its end, the strand ('+' or '-'), no header
+// line without its '#', at least one edit. Throws Error naming the file and the line.
 std::vector<TableEdit> read_edit_table(const std::string& path);
 
 }  // namespace fasplice

@@ -24,13 +24,6 @@ constexpr std::array<char, 256> complement_table() {
 
 constexpr std::array<char, 256> kComplement = complement_table();
 
-std::string shown(char residue) {
-  const auto byte = static_cast<unsigned char>(residue);
-  if (byte >= 0x21 && byte < 0x7f) return std::string("'") + residue + "'";
-  constexpr char kHex[] = "0123456789abcdef";
-  return std::string("byte 0x") + kHex[byte >> 4] + kHex[byte & 15];
-}
-
 }  // namespace
 
 char complement_of(char residue) { return kComplement[static_cast<unsigned char>(residue)]; }
@@ -46,8 +39,9 @@ void stream_reverse_complement(IndexedFasta& file, std::size_t record, std::uint
     for (std::size_t i = 0; i < piece.size(); ++i) {
       const char complement = complement_of(piece[i]);
       if (complement == '\0') {
-        throw Error("cannot reverse-complement record '" + file.record(record).fai.name + "' of '" +
-                    file.path() + "': " + shown(piece[i]) + " at residue " +
+        throw Error("cannot reverse-complement record " + in_quotes(file.record(record).fai.name) +
+                    " of " + in_quotes(file.path()) + ": " +
+                    in_quotes(std::string_view(&piece[i], 1)) + " at residue " +
                     std::to_string(end - i) + " has no complement");
       }
       piece[i] = complement;

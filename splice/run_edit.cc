@@ -6,6 +6,7 @@
 
 #include "annotate/lift_annotation.h"
 #include "fasta/compress/bgzf_writer.h"
+#include "fasta/io/error.h"
 #include "fasta/io/output_group.h"
 #include "fasta/reader/indexed_fasta.h"
 #include "fasta/source/byte_source.h"
@@ -77,8 +78,8 @@ void write_side_outputs(const EditRequest& request, const EditPlan& plan,
   if (!request.chain.empty()) {
     const ChainFile chain = make_chains(plan);
     for (const std::string& reason : chain.reasons_for_none) {
-      notes.push_back("no chain written " + std::string(chain.text ? "for a record in '" : "to '") +
-                      request.chain + "': " + reason);
+      notes.push_back("no chain written " + std::string(chain.text ? "for a record in " : "to ") +
+                      in_quotes(request.chain) + ": " + reason);
     }
     if (chain.text) {
       ReplacingFile file = ReplacingFile::create(request.chain);

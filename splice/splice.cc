@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kNamesListed = 5;
 
 void require_a_record(const IndexedFasta& fasta) {
-  if (fasta.record_count() == 0) throw Error("'" + fasta.path() + "' holds no FASTA record");
+  if (fasta.record_count() == 0) throw Error(in_quotes(fasta.path()) + " holds no FASTA record");
 }
 
 std::vector<InputRecord> input_records_of(const IndexedFasta& features) {
@@ -28,9 +28,8 @@ std::vector<InputRecord> input_records_of(const IndexedFasta& features) {
 constexpr std::size_t kHeaderShown = 60;
 
 std::string header_shown(const RecordLayout& record) {
-  std::string shown = "line " + std::to_string(record.header_line) + " '>";
-  if (record.header_text.size() <= kHeaderShown) return shown + record.header_text + "'";
-  return shown + record.header_text.substr(0, kHeaderShown) + "...'";
+  return "line " + std::to_string(record.header_line) + " " +
+         in_quotes(">" + record.header_text, kHeaderShown);
 }
 
 class RecordNames {
@@ -48,17 +47,18 @@ class RecordNames {
     if (found != by_name_.end() && found->second.count == 1) return found->second.first;
     if (found != by_name_.end()) {
       const Records& records = found->second;
-      std::string message = what + ": '" + fasta_.path() + "' holds " +
-                            std::to_string(records.count) + " records named '" + name + "' (" +
-                            header_shown(fasta_.record(records.first)) + ", " +
+      std::string message = what + ": " + in_quotes(fasta_.path()) + " holds " +
+                            std::to_string(records.count) + " records named " + in_quotes(name) +
+                            " (" + header_shown(fasta_.record(records.first)) + ", " +
                             header_shown(fasta_.record(records.second));
       if (records.count > 2) message += " and " + std::to_string(records.count - 2) + " more";
       throw Error(message + ")");
     }
-    std::string message = what + ": '" + fasta_.path() + "' holds no record '" + name + "'; ";
+    std::string message =
+        what + ": " + in_quotes(fasta_.path()) + " holds no record " + in_quotes(name) + "; ";
     message += fasta_.record_count() == 1 ? "its record is " : "its records are ";
     for (std::size_t i = 0; i < std::min(kNamesListed, fasta_.record_count()); ++i) {
-      message += (i > 0 ? ", '" : "'") + fasta_.record(i).fai.name + "'";
+      message.append(i > 0 ? ", " : "").append(in_quotes(fasta_.record(i).fai.name));
     }
     throw Error(fasta_.record_count() > kNamesListed ? message + " and more" : message);
   }
@@ -97,7 +97,7 @@ EditPlan single_edit(IndexedFasta& features, IndexedFasta& ist, std::size_t reco
 
 std::string line_name(const RecordEdit& edit) {
   std::string name = "line " + std::to_string(edit.table_line);
-  if (!edit.label.empty()) name += " ('" + edit.label + "')";
+  if (!edit.label.empty()) name += " (" + in_quotes(edit.label) + ")";
   return name;
 }
 
@@ -113,8 +113,8 @@ void order_and_check(EditedRecord& record, const std::string& table_path) {
   for (const RecordEdit& edit : record.edits) {
     if (furthest != nullptr && edit.cut_start < furthest->cut_end &&
         (edit.cut_start > furthest->cut_start || edit.cut_end > edit.cut_start)) {
-      throw Error("'" + table_path + "': the edits of " + line_name(*furthest) + " and " +
-                  line_name(edit) + " overlap on record '" + record.name + "' (" +
+      throw Error(in_quotes(table_path) + ": the edits of " + line_name(*furthest) + " and " +
+                  line_name(edit) + " overlap on record " + in_quotes(record.name) + " (" +
                   std::to_string(furthest->cut_start) + "-" + std::to_string(furthest->cut_end) +
                   " and " + std::to_string(edit.cut_start) + "-" + std::to_string(edit.cut_end) +
                   ")");
@@ -160,7 +160,7 @@ EditPlan splice_named_record(IndexedFasta& features, IndexedFasta& ist,
   require_a_record(features);
   require_a_record(ist);
   const std::size_t record =
-      RecordNames(features).find(record_name, "cannot edit record '" + record_name + "'");
+      RecordNames(features).find(record_name, "cannot edit record " + in_quotes(record_name));
   return single_edit(features, ist, record, start, end, reverse_complement);
 }
 
@@ -170,18 +170,19 @@ EditPlan splice_by_table(IndexedFasta& features, IndexedFasta& ist,
   EditPlan plan;
   plan.input_records = input_records_of(features);
   plan.added_features_by_insert_name = true;
+  plan.table_path = table_path;
   const RecordNames records(features);
   const RecordNames inserts(ist);
   constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
   std::vector<std::size_t> slot(features.record_count(), kNoSlot);
   for (const TableEdit& row : table) {
-    const std::string where = "'" + table_path + "' line " + std::to_string(row.line);
+    const std::string where = file_line(table_path, row.line);
     const std::size_t record = records.find(row.record, where);
     const std::uint64_t length = plan.input_records[record].length;
     if (row.end > length) {
       throw Error(where + ": the end (" + std::to_string(row.end) +
-                  ") lies past the end of record '" + row.record + "' (" + std::to_string(length) +
-                  " residues)");
+                  ") lies past the end of record " + in_quotes(row.record) + " (" +
+                  std::to_string(length) + " residues)");
     }
     RecordEdit edit;
     edit.cut_start = row.start;

@@ -272,5 +272,28 @@ TEST_F(SpliceTest, NamedRecordIsFoundOrTheNamesAreListed) {
   }
 }
 
+// Names from the files and the command line are shown with the bytes that cannot be shown
+// escaped: a NUL no longer cuts the message, a control byte no longer reaches the terminal.
+TEST_F(SpliceTest, MessagesEscapeTheBytesOfNamesThatCannotBeShown) {
+  using namespace std::string_literals;
+  using testing_support::error_of;
+  const std::string input = dir_.write("in.fa", ">ok\nAC\n>b\x01z\nACGT\n");
+  IndexedFasta features = IndexedFasta::open(input);
+  IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", ">a\nAAC\n"));
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on "..." + std::string(...).
+  const std::string records =
+      in_quotes(input).append(" holds no record 'chr\\0x'; its records are 'ok', 'b\\x01z'");
+  EXPECT_EQ(error_of([&] { splice_named_record(features, ist, "chr\0x"s, 0, 0, false); }),
+            std::string("cannot edit record 'chr\\0x': ").append(records));
+  const std::vector<TableEdit> unknown{{"chr\0x"s, 0, 0, "a", false, "", 2}};
+  EXPECT_EQ(error_of([&] { splice_by_table(features, ist, unknown, "t\n.tsv"); }),
+            std::string("'t\\n.tsv' line 2: ").append(records));
+  const std::vector<TableEdit> overlapping{{"b\x01z", 0, 3, "", false, "del\tA", 1},
+                                           {"b\x01z", 1, 2, "a", false, "ins\x7f", 2}};
+  EXPECT_EQ(error_of([&] { splice_by_table(features, ist, overlapping, "t.tsv"); }),
+            "'t.tsv': the edits of line 1 ('del\\tA') and line 2 ('ins\\x7f') overlap on record "
+            "'b\\x01z' (0-3 and 1-2)");
+}
+
 }  // namespace
 }  // namespace fasplice

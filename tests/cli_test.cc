@@ -30,9 +30,9 @@ std::vector<std::string> edit(const std::string& input, const std::string& inser
 }
 
 const char kUsageLine[] =
-    "usage: fasplice [-h] -in INPUT -is INSERT -start START -end END -out OUTPUT [-thr THREADS] "
-    "[-chain CHAIN] [-ann ANNOTATION] [-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] "
-    "[-rec RECORD] [-rc] [-bat BATCH] [-part PARTIAL] [-gene GENE]";
+    "usage: fasplice [-h] -in INPUT -is INSERT (-start START -end END [-rec RECORD] [-rc] "
+    "[-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] [-ann ANNOTATION] "
+    "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL]";
 
 TEST(CommandLine, RejectsBadUsageWithStatusTwoAndTouchesNoFile) {
   const struct {
@@ -424,7 +424,8 @@ TEST(Run, ALengthThatSeemsWrongIsCheckedBeforeItFailsTheRun) {
   std::string genome = ">g\n";
   for (std::size_t at = 0; at < residues.size(); at += 60) genome += residues.substr(at, 60) + "\n";
   genome[3 + 3 * 61 - 1] = 'C';  // line 3 now runs on into line 4
-  residues.insert(3 * 60, "C");
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on insert(pos, "C").
+  residues = residues.substr(0, 3 * 60).append("C").append(residues, 3 * 60);
   dir.write("g.fa", genome);
   dir.write("ins.fa", ">i\nNNNN\n");
   dir.write("a.bed", "g\t0\t60001\twhole\n");

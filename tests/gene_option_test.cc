@@ -152,5 +152,36 @@ TEST_F(GeneOptionTest, UsageAndNameErrors) {
       << bad_name.err;
 }
 
+// A name from a table is named by the table's file and line, where it cannot stand as an ID and
+// where the annotation uses it already.
+TEST_F(GeneOptionTest, TableNameErrorsNameTheTableLine) {
+  scratch_.write("genes.gtf",
+                 "chr1\tsrc\tgene\t5\t20\t.\t+\t.\tgene_id \"a\";\n"
+                 "chr2\tsrc\tgene\t1\t9\t.\t+\t.\tgene_id \"c\"; gene_name \"GFP\";\n");
+  const struct {
+    const char* table;
+    const char* message;
+  } cases[] = {
+      {"# record start end insert strand name\nchr1\t30\t30\tgfp\t+\tGFP\n",
+       "fasplice: 'genes.gtf' line 2: gene_name 'GFP' is used here already, and the gene generated "
+       "over the insert of 'edits.tsv' line 2, named 'GFP', would use it too: two loci would share "
+       "it\n"},
+      {"chr1\t30\t30\tgfp\t+\tok\nchr1\t40\t40\tgfp\t-\tG;F\n",
+       "fasplice: 'edits.tsv' line 2: the gene name 'G;F' in the name column cannot stand as an "
+       "ID: "
+       "it must be printable ASCII without spaces, quotes or any of ;=,&%\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    scratch_.write("edits.tsv", c.table);
+    const auto outcome =
+        run_fasplice(scratch_, {"-in", "genome.fa", "-is", "insert.fa", "-bat", "edits.tsv", "-out",
+                                "new.fa", "-ann", "genes.gtf", "-lift", "new.gtf"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, c.message);
+    EXPECT_FALSE(ScratchDir::exists(path("new.fa")));
+  }
+}
+
 }  // namespace
 }  // namespace fasplice

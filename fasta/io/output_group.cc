@@ -31,10 +31,10 @@ void OutputGroup::commit() {
         while (installed-- > 0) {
           ReplacingFile& file = files[installed];
           if (!file.put_back()) {
-            message +=
-                "; and '" + file.path() + "' could not be put back (" + std::strerror(errno) + ")";
+            message += "; and " + in_quotes(file.path()) + " could not be put back (" +
+                       std::strerror(errno) + ")";
             if (!file.temporary_path_.empty() && file.exchanged_) {
-              message += ": its old content is in '" + file.temporary_path_ + "'";
+              message += ": its old content is in " + in_quotes(file.temporary_path_);
             }
           }
         }

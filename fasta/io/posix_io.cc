@@ -35,7 +35,7 @@ void FileDescriptor::close(const std::string& path) {
   int fd = release();
   // A close interrupted by a signal has still released the descriptor on Linux: no retry.
   if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
-    throw_system_error("cannot close '" + path + "'", errno);
+    throw_system_error("cannot close " + in_quotes(path), errno);
   }
 }
 
@@ -44,16 +44,16 @@ FileDescriptor open_for_reading(const std::string& path) {
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw_system_error("cannot open '" + path + "'", errno);
+  if (fd < 0) throw_system_error("cannot open " + in_quotes(path), errno);
   FileDescriptor file(fd);
   struct stat info;
-  if (::fstat(fd, &info) != 0) throw_system_error("cannot stat '" + path + "'", errno);
-  if (S_ISDIR(info.st_mode)) throw_system_error("cannot read '" + path + "'", EISDIR);
+  if (::fstat(fd, &info) != 0) throw_system_error("cannot stat " + in_quotes(path), errno);
+  if (S_ISDIR(info.st_mode)) throw_system_error("cannot read " + in_quotes(path), EISDIR);
   return file;
 }
 
 FileDescriptor open_regular_file_for_reading(const std::string& path) {
-  const std::string what = "cannot open '" + path + "'";
+  const std::string what = "cannot open " + in_quotes(path);
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) throw_system_error(what, errno);
   if (!S_ISREG(info.st_mode)) throw Error(what + ": not a regular file");
@@ -124,7 +124,7 @@ std::size_t pread_full(int fd, char* buffer, std::size_t size, std::uint64_t off
     ssize_t got = ::pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw_system_error("cannot read '" + path + "'", errno);
+      throw_system_error("cannot read " + in_quotes(path), errno);
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
@@ -137,7 +137,7 @@ void write_all(int fd, const char* data, std::size_t size, const std::string& pa
     ssize_t put = ::write(fd, data, size);
     if (put < 0) {
       if (errno == EINTR) continue;
-      throw_system_error("cannot write '" + path + "'", errno);
+      throw_system_error("cannot write " + in_quotes(path), errno);
     }
     data += put;
     size -= static_cast<std::size_t>(put);
@@ -150,7 +150,7 @@ void pwrite_all(int fd, const char* data, std::size_t size, std::uint64_t offset
     ssize_t put = ::pwrite(fd, data, size, static_cast<off_t>(offset));
     if (put < 0) {
       if (errno == EINTR) continue;
-      throw_system_error("cannot write '" + path + "'", errno);
+      throw_system_error("cannot write " + in_quotes(path), errno);
     }
     data += put;
     offset += static_cast<std::uint64_t>(put);
@@ -160,7 +160,7 @@ void pwrite_all(int fd, const char* data, std::size_t size, std::uint64_t offset
 
 std::uint64_t file_size(int fd, const std::string& path) {
   struct stat info;
-  if (::fstat(fd, &info) != 0) throw_system_error("cannot stat '" + path + "'", errno);
+  if (::fstat(fd, &info) != 0) throw_system_error("cannot stat " + in_quotes(path), errno);
   return static_cast<std::uint64_t>(info.st_size);
 }
 

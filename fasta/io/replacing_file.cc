@@ -180,7 +180,7 @@ ReplacingFile::CleanupSignalsBlocked::~CleanupSignalsBlocked() {
 
 ReplacingFile ReplacingFile::create(const std::string& path) {
   install_signal_handlers();
-  const std::string what = "cannot write '" + path + "'";
+  const std::string what = "cannot write " + in_quotes(path);
   if (path.empty()) throw_system_error(what, ENOENT);
 
   ReplacingFile file;
@@ -231,9 +231,9 @@ ReplacingFile ReplacingFile::create(const std::string& path) {
                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, creation_mode);
       if (fd < 0) {
         if (errno == EEXIST || errno == EINTR) continue;
-        throw_system_error(
-            "cannot create a temporary file for '" + path + "' in '" + location.folder + "'",
-            errno);
+        throw_system_error("cannot create a temporary file for " + in_quotes(path) + " in " +
+                               in_quotes(location.folder),
+                           errno);
       }
       file.file_ = FileDescriptor(fd);
       file.temporary_name_ = std::move(name);
@@ -246,8 +246,9 @@ ReplacingFile ReplacingFile::create(const std::string& path) {
       file.cleanup_slot_ = slot;
     }
     if (file.cleanup_slot_ < 0) {
-      throw_system_error(
-          "cannot create a temporary file for '" + path + "' in '" + location.folder + "'", EEXIST);
+      throw_system_error("cannot create a temporary file for " + in_quotes(path) + " in " +
+                             in_quotes(location.folder),
+                         EEXIST);
     }
   }
 
@@ -316,7 +317,7 @@ void ReplacingFile::write(const char* data, std::size_t size) {
 }
 
 void ReplacingFile::flush_to_disk() {
-  const std::string what = "cannot write '" + path_ + "'";
+  const std::string what = "cannot write " + in_quotes(path_);
   if (!file_.is_open()) throw Error(what + ": the file is already closed");
   // Without the syncs, a crash soon after the rename could leave an empty file in place of the
   // user's only copy.
@@ -333,7 +334,7 @@ void ReplacingFile::commit() {
     CleanupSignalsBlocked blocked;
     if (::renameat(folder_.get(), temporary_name_.c_str(), folder_.get(), replaced_name_.c_str()) !=
         0) {
-      throw_system_error("cannot replace '" + path_ + "'", errno);
+      throw_system_error("cannot replace " + in_quotes(path_), errno);
     }
     cleanup_slots[cleanup_slot_].in_use = 0;
     cleanup_slot_ = -1;
@@ -357,13 +358,13 @@ void ReplacingFile::install() {
     // A filesystem without exchange still takes a plain rename, which cannot be undone; so does
     // a file removed since create().
     if (errno != EINVAL && errno != ENOENT) {
-      throw_system_error("cannot replace '" + path_ + "'", errno);
+      throw_system_error("cannot replace " + in_quotes(path_), errno);
     }
   }
   struct stat existing;
   created_ = ::fstatat(folder, replaced, &existing, AT_SYMLINK_NOFOLLOW) != 0;
   if (::renameat(folder, temporary, folder, replaced) != 0) {
-    throw_system_error("cannot replace '" + path_ + "'", errno);
+    throw_system_error("cannot replace " + in_quotes(path_), errno);
   }
   installed_ = true;
 }

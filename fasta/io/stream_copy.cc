@@ -61,7 +61,7 @@ std::size_t read_some(int stream, char* buffer, std::size_t size, const std::str
     if (errno == EAGAIN) {
       wait_for_input(stream);
     } else if (errno != EINTR) {
-      throw_system_error("cannot read '" + path + "'", errno);
+      throw_system_error("cannot read " + in_quotes(path), errno);
     }
   }
 }
@@ -75,7 +75,8 @@ std::string temporary_folder() {
 
 FileDescriptor copy_stream_to_unnamed_file(int stream, const std::string& path) {
   const std::string folder = temporary_folder();
-  const std::string what = "cannot copy '" + path + "' to a temporary file in '" + folder + "'";
+  const std::string what =
+      "cannot copy " + in_quotes(path) + " to a temporary file in " + in_quotes(folder);
   FileDescriptor copy = create_unnamed_file(folder, what);
   if (splice_to_end(stream, copy.get(), what)) return copy;
   const auto piece = std::make_unique_for_overwrite<char[]>(kPieceBytes);

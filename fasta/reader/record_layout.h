@@ -29,7 +29,7 @@ namespace fasplice {
 class LayoutMismatchError : public Error {
  public:
   explicit LayoutMismatchError(const std::string& path)
-      : Error("'" + path + "' changed while it was being read") {}
+      : Error(in_quotes(path) + " changed while it was being read") {}
 };
 
 }  // namespace fasplice

@@ -57,7 +57,7 @@ std::vector<BgzfBlock> list_bgzf_blocks(int fd, const std::string& path) {
   unsigned char header[kFixedHeaderBytes + 256];
   while (offset < file_bytes) {
     auto damaged = [&](const char* what) {
-      return Error("'" + path + "' is not a valid BGZF file: " + what + " at byte " +
+      return Error(in_quotes(path) + " is not a valid BGZF file: " + what + " at byte " +
                    std::to_string(offset));
     };
     std::size_t got = pread_full(fd, reinterpret_cast<char*>(header), sizeof header, offset, path);
@@ -83,7 +83,7 @@ std::vector<BgzfBlock> list_bgzf_blocks(int fd, const std::string& path) {
     offset += block.compressed_bytes;
   }
   if (!last_block_empty) {
-    throw Error("'" + path + "' is truncated: the BGZF end-of-file marker is missing");
+    throw Error(in_quotes(path) + " is truncated: the BGZF end-of-file marker is missing");
   }
   return blocks;
 }

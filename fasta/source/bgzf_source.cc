@@ -51,7 +51,7 @@ const unsigned char* BgzfSource::compressed_bytes(const BgzfBlock& block) {
     compressed_size_ = pread_full(file_.get(), reinterpret_cast<char*>(compressed_.get()),
                                   read_ahead_bytes_, compressed_offset_, path_);
     if (compressed_size_ < block.compressed_bytes) {
-      throw Error("'" + path_ + "' changed while it was being read");
+      throw Error(in_quotes(path_) + " changed while it was being read");
     }
   }
   return compressed_.get() + (block.compressed_offset - compressed_offset_);
@@ -65,7 +65,7 @@ void BgzfSource::decompress(std::size_t index, char* destination) {
   if (!inflate_exactly(bytes + header_bytes, block.compressed_bytes - header_bytes - kTrailerBytes,
                        destination, block.uncompressed_bytes) ||
       gzip_crc32(destination, block.uncompressed_bytes) != little_endian_32(trailer)) {
-    throw Error("'" + path_ + "' is corrupt: the BGZF block at byte " +
+    throw Error(in_quotes(path_) + " is corrupt: the BGZF block at byte " +
                 std::to_string(block.compressed_offset) + " does not decompress");
   }
 }

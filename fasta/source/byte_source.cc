@@ -46,7 +46,7 @@ FileDescriptor open_input(const std::string& path) {
 std::unique_ptr<ByteSource> open_byte_source(const std::string& path) {
   FileDescriptor file = open_input(path);
   struct stat info;
-  if (::fstat(file.get(), &info) != 0) throw_system_error("cannot stat '" + path + "'", errno);
+  if (::fstat(file.get(), &info) != 0) throw_system_error("cannot stat " + in_quotes(path), errno);
   const bool regular = S_ISREG(info.st_mode);
   if (!regular) file = copy_stream_to_unnamed_file(file.get(), path);
 

@@ -58,8 +58,8 @@ bool GzipStreamSource::next_member_follows() {
   if (input_position_ == input_size_) return false;
   if (starts_gzip_member(input_.get() + input_position_, input_size_ - input_position_)) {
     if (!whole_magic) {
-      throw Error("'" + path_ +
-                  "' is truncated: the gzip data ends in the middle of the member at byte " +
+      throw Error(in_quotes(path_) +
+                  " is truncated: the gzip data ends in the middle of the member at byte " +
                   std::to_string(file_position()));
     }
     return true;
@@ -71,7 +71,7 @@ bool GzipStreamSource::next_member_follows() {
     input_position_ +=
         std::find_if(begin, end, [](unsigned char byte) { return byte != 0; }) - begin;
     if (input_position_ < input_size_) {
-      throw Error("'" + path_ + "' has trailing data after its last gzip member, at byte " +
+      throw Error(in_quotes(path_) + " has trailing data after its last gzip member, at byte " +
                   std::to_string(file_position()));
     }
   }
@@ -100,15 +100,15 @@ std::size_t GzipStreamSource::inflate_forward(char* destination, std::size_t siz
     produced += made;
     stream_offset_ += made;
     if (status == GzipInflater::Status::kCorrupt) {
-      throw Error("'" + path_ +
-                  "' is corrupt: the gzip data does not decompress in the member at byte " +
+      throw Error(in_quotes(path_) +
+                  " is corrupt: the gzip data does not decompress in the member at byte " +
                   std::to_string(member_offset_));
     }
     if (status == GzipInflater::Status::kMemberEnd) {
       at_member_start_ = true;  // another member may follow: it continues the same stream
     } else if (no_input_left && consumed == 0 && made == 0) {
-      throw Error("'" + path_ +
-                  "' is truncated: the gzip data ends in the middle of the member at byte " +
+      throw Error(in_quotes(path_) +
+                  " is truncated: the gzip data ends in the middle of the member at byte " +
                   std::to_string(member_offset_));
     }
   }

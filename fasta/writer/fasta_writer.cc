@@ -120,7 +120,7 @@ WrittenSequence write_records(OutputGroup& outputs, const std::string& output_pa
       written.invisible_residues = lines.invisible_residues();
       output.flush();
       if (mirrored && block_bytes != expected_block_bytes) {
-        throw Error("cannot write '" + output_path + "': the sequence came out " +
+        throw Error("cannot write " + in_quotes(output_path) + ": the sequence came out " +
                     std::to_string(lines.residues()) + " residues long, not " +
                     std::to_string(sequence_residues));
       }

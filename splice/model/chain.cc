@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "fasta/io/error.h"
 #include "splice/model/coordinate_map.h"
 
 namespace fasplice {
@@ -67,8 +68,8 @@ ChainFile make_chains(const EditPlan& plan) {
   for (std::size_t record = 0; record < records && record < plan.input_records.size(); ++record) {
     const InputRecord& input = plan.input_records[record];
     if (input.length == 0) {
-      chains.reasons_for_none.push_back("record '" + input.name +
-                                        "' has no residues: nothing aligns");
+      chains.reasons_for_none.push_back("record " + in_quotes(input.name) +
+                                        " has no residues: nothing aligns");
       continue;
     }
     const EditedRecord* edited = plan.edits_of(record);
@@ -79,8 +80,8 @@ ChainFile make_chains(const EditPlan& plan) {
     const CoordinateMap map(*edited);
     const std::vector<KeptPiece> blocks = aligned_blocks(map);
     if (blocks.empty()) {
-      chains.reasons_for_none.push_back("the whole of record '" + input.name +
-                                        "' is replaced: no residue of it stands in the new record");
+      chains.reasons_for_none.push_back("the whole of record " + in_quotes(input.name) +
+                                        " is replaced: no residue of it stands in the new record");
       continue;
     }
     append_chain(input.name, map.old_length(), map.new_length(), blocks, ++id, text);

@@ -59,6 +59,9 @@ struct EditPlan {
   // True for a table of edits: features of the added annotation go in with the edits whose
   // insert record carries their record name. Otherwise they all belong to the one insert.
   bool added_features_by_insert_name = false;
+  // The table of edits that gave the edits (RecordEdit::table_line), for messages; empty for the
+  // command line.
+  std::string table_path;
 
   // The edits of record `record`, or nullptr where it is not edited.
   const EditedRecord* edits_of(std::size_t record) const;
