@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "fasta/io/posix_io.h"
 
@@ -86,7 +87,11 @@ class ReplacingFile {
   // blocked.
   bool put_back() noexcept;
   // After every file of the group was installed: removes the old content and syncs the folder.
-  void finish_install() noexcept;
+  // Returns 0, or the error that left the old content under temporary_path_.
+  int finish_install() noexcept;
+  // The hidden files of other runs beside the replaced file (see hidden_names_in), as paths; none
+  // for a path written directly.
+  std::vector<std::string> hidden_files_of_other_runs() const;
   // Leaves the temporary file (holding the old content) where it is; returns false.
   bool keep_old_content() noexcept;
 
