@@ -154,8 +154,11 @@ TEST(BesideOutputs, HiddenFilesOfEarlierRunsAreNamedAndKept) {
   dir.write("ins.fa", ">i\nTTTT\n");
   ASSERT_EQ(run_fasplice(dir, edit("g.fa", "0", "0", "out.fa")).status, 0);
   dir.write("out.fa.fai", "");  // so that the run replaces it
+  // Beside the output, the index it replaces, the .gzi that it would remove, the chain and the
+  // .unmapped file it writes.
   const std::vector<std::string> named = {".out.fa.Ab12Cd", ".out.fa.fai.zzzzzz",
-                                          ".out.chain.000000", ".out.bed.unmapped.q1W2e3"};
+                                          ".out.fa.gzi.Ab12Cd", ".out.chain.000000",
+                                          ".out.bed.unmapped.q1W2e3"};
   const std::vector<std::string> not_named = {
       ".out.fa.Ab12C", ".out.fa.Ab12Cd7", ".out.fa.Ab-2Cd",  ".out.fa.Ab12Cd.x",
       "out.fa.Ab12Cd", ".g.fa.Ab12Cd",    "..out.fa.Ab12Cd", ".out.faAb12Cd1"};

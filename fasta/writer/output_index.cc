@@ -64,17 +64,18 @@ bool may_write(const std::string& path) {
 
 // Where `path` holds an index file (see holds_output_file), it is replaced by `content`, or
 // removed where there is none or where the user may not write it: an index must at least not stay
-// wrong. Any other error fails the run, as for the output itself, so that both stay as they were;
-// so does an error that leaves it open whether an index stands there.
+// wrong. None is made where none stood. Any other error fails the run, as for the output itself,
+// so that both stay as they were; so does an error that leaves it open whether an index stands
+// there.
 void replace_or_remove(OutputGroup& outputs, const std::string& path,
                        const std::optional<std::string>& content) {
-  if (!holds_output_file(path)) return;
-  if (content && may_write(path)) {
+  if (content && holds_output_file(path) && may_write(path)) {
     ReplacingFile file = ReplacingFile::create(path);
     file.write(content->data(), content->size());
     outputs.add(std::move(file));
     return;
   }
+  // Also where nothing stands: the commit then names hidden files of earlier runs beside it.
   outputs.remove_when_committed(path);
 }
 
