@@ -13,8 +13,18 @@ namespace fasplice {
 // A fresh hidden name for `name`.
 std::string random_hidden_name(const std::string& name);
 
-// The entries of the folder open as `folder_fd` that are hidden names of `name`, sorted; none
-// where the folder cannot be read.
-std::vector<std::string> hidden_names_in(int folder_fd, const std::string& name);
+// A look for the hidden files of `name` in the folder open as `folder_fd` (spelled `folder_path`
+// in the paths found), but `own`, the one that this run made there.
+struct HiddenNameSearch {
+  int folder_fd;
+  std::string folder_path;
+  std::string name;
+  std::string own;
+};
+
+// For each search, the paths of the hidden files that it finds, sorted; none where its folder
+// cannot be read. Each folder is listed once, however many searches look in it.
+std::vector<std::vector<std::string>> find_hidden_files(
+    const std::vector<HiddenNameSearch>& searches);
 
 }  // namespace fasplice

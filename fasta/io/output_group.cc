@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "fasta/io/error.h"
@@ -74,14 +75,20 @@ std::vector<std::string> OutputGroup::commit() {
       }
     }
   }
-  for (const ReplacingFile& file : files) {
-    for (const std::string& hidden : file.hidden_files_of_other_runs()) {
-      notes.push_back(found_beside(hidden, file.path()));
+  std::vector<HiddenNameSearch> searches;
+  std::vector<std::string> searched_paths;
+  auto search = [&](const auto& file) {
+    if (std::optional<HiddenNameSearch> beside = file.hidden_name_search()) {
+      searches.push_back(std::move(*beside));
+      searched_paths.push_back(file.path());
     }
-  }
-  for (const RemovedFile& file : removed) {
-    for (const std::string& hidden : file.hidden_files_of_other_runs()) {
-      notes.push_back(found_beside(hidden, file.path()));
+  };
+  for (const ReplacingFile& file : files) search(file);
+  for (const RemovedFile& file : removed) search(file);
+  const std::vector<std::vector<std::string>> found = find_hidden_files(searches);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    for (const std::string& hidden : found[i]) {
+      notes.push_back(found_beside(hidden, searched_paths[i]));
     }
   }
   return notes;

@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "fasta/io/error.h"
-#include "fasta/io/hidden_names.h"
 
 namespace fasplice {
 
@@ -71,13 +70,9 @@ int RemovedFile::finish() noexcept {
   return 0;
 }
 
-std::vector<std::string> RemovedFile::hidden_files_of_other_runs() const {
-  std::vector<std::string> paths;
-  if (!folder_.is_open()) return paths;
-  for (const std::string& name : hidden_names_in(folder_.get(), name_)) {
-    if (name != hidden_name_) paths.push_back(folder_path_ + "/" + name);
-  }
-  return paths;
+std::optional<HiddenNameSearch> RemovedFile::hidden_name_search() const {
+  if (!folder_.is_open()) return std::nullopt;
+  return HiddenNameSearch{folder_.get(), folder_path_, name_, hidden_name_};
 }
 
 }  // namespace fasplice

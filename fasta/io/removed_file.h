@@ -1,8 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
-#include <vector>
 
+#include "fasta/io/hidden_names.h"
 #include "fasta/io/posix_io.h"
 
 namespace fasplice {
@@ -34,8 +35,9 @@ class RemovedFile {
   bool put_back() noexcept;
   // Removes the file set aside; returns 0, or the error that left it under hidden_path().
   int finish() noexcept;
-  // The hidden files of other runs beside the path (see hidden_names_in), as paths.
-  std::vector<std::string> hidden_files_of_other_runs() const;
+  // The look for hidden files of other runs beside the path (see find_hidden_files); none where
+  // its folder does not exist.
+  std::optional<HiddenNameSearch> hidden_name_search() const;
 
   const std::string& path() const { return path_; }
   std::string hidden_path() const { return folder_path_ + "/" + hidden_name_; }

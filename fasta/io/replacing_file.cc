@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "fasta/io/error.h"
-#include "fasta/io/hidden_names.h"
 
 namespace fasplice {
 namespace {
@@ -402,15 +401,12 @@ int ReplacingFile::finish_install() noexcept {
   return error;
 }
 
-std::vector<std::string> ReplacingFile::hidden_files_of_other_runs() const {
-  std::vector<std::string> paths;
-  if (!folder_.is_open()) return paths;
-  const std::string folder =
-      temporary_path_.substr(0, temporary_path_.size() - temporary_name_.size());
-  for (const std::string& name : hidden_names_in(folder_.get(), replaced_name_)) {
-    if (name != temporary_name_) paths.push_back(folder + name);
-  }
-  return paths;
+std::optional<HiddenNameSearch> ReplacingFile::hidden_name_search() const {
+  if (!folder_.is_open()) return std::nullopt;
+  // temporary_path_ is the folder, a slash and temporary_name_.
+  std::string folder =
+      temporary_path_.substr(0, temporary_path_.size() - temporary_name_.size() - 1);
+  return HiddenNameSearch{folder_.get(), std::move(folder), replaced_name_, temporary_name_};
 }
 
 }  // namespace fasplice

@@ -3,9 +3,10 @@
 #include <signal.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
-#include <vector>
 
+#include "fasta/io/hidden_names.h"
 #include "fasta/io/posix_io.h"
 
 namespace fasplice {
@@ -89,9 +90,9 @@ class ReplacingFile {
   // After every file of the group was installed: removes the old content and syncs the folder.
   // Returns 0, or the error that left the old content under temporary_path_.
   int finish_install() noexcept;
-  // The hidden files of other runs beside the replaced file (see hidden_names_in), as paths; none
-  // for a path written directly.
-  std::vector<std::string> hidden_files_of_other_runs() const;
+  // The look for hidden files of other runs beside the replaced file (see find_hidden_files);
+  // none for a path written directly.
+  std::optional<HiddenNameSearch> hidden_name_search() const;
   // Leaves the temporary file (holding the old content) where it is; returns false.
   bool keep_old_content() noexcept;
 
