@@ -509,9 +509,10 @@ class AnnotationLifter {
 
   std::string unmatched_added_note() const {
     const bool one = summary_.unmatched_added == 1;
-    return std::to_string(summary_.unmatched_added) + (one ? " feature of '" : " features of '") +
-           lift_.added_annotation->path() + (one ? "' is on a record" : "' are on records") +
-           " that no edit puts in; written to '" + unmapped_path_ + "'";
+    return std::to_string(summary_.unmatched_added) + (one ? " feature of " : " features of ") +
+           in_quotes(lift_.added_annotation->path()) +
+           (one ? " is on a record" : " are on records") + " that no edit puts in; written to " +
+           in_quotes(unmapped_path_);
   }
 
   void check_gene_name(const RecordEdit& edit) const {

@@ -85,6 +85,9 @@ void write_side_outputs(const EditRequest& request, const EditPlan& plan,
       ReplacingFile file = ReplacingFile::create(request.chain);
       file.write(chain.text->data(), chain.text->size());
       outputs.add(std::move(file));
+    } else {
+      // An earlier run's chain would pass for this run's beside the new genome.
+      outputs.remove_when_committed(request.chain);
     }
   }
   if (!request.lifted_annotation.empty()) {
@@ -126,7 +129,7 @@ std::vector<std::string> run_edit(const EditRequest& request) {
     OutputGroup outputs;
     write_output_fasta(request, features, ist, plan, outputs);
     write_side_outputs(request, plan, annotations, notes, outputs);
-    outputs.commit();
+    for (std::string& note : outputs.commit()) notes.push_back(std::move(note));
   });
   return notes;
 }

@@ -149,7 +149,7 @@ void require_unique_first_name(const IndexedFasta& features, const std::string& 
 }
 
 std::string repeated_splice_note(const IndexedFasta& features) {
-  return "'" + features.path() + "' holds " + std::to_string(features.record_count()) +
+  return in_quotes(features.path()) + " holds " + std::to_string(features.record_count()) +
          " records; each is written with the first record's edited residues (use --record NAME "
          "to edit one record, --batch TABLE for many)";
 }

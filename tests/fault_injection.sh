@@ -3,20 +3,25 @@
 # its occurrences (strace's syscall tampering), in a few scenarios, and after each run:
 #   - the status is 0 where the call was interrupted (EINTR: it is made again) or where the
 #     failure hit only index writing, else 1 with one line on standard error starting with
-#     "fasplice: "; nothing goes to standard output;
-#   - every output path (the FASTA output, the indexes replaced beside it, the chain, the lifted
-#     annotation and its .unmapped file) holds its old content (or is absent, if it was) or the
-#     complete new content, all of them old whenever the status is not 0 and all new when it is 0:
-#     never some new and others old; the inputs are unchanged;
-#   - no temporary file (a hidden ".NAME.XXXXXX") is left beside any file;
+#     "fasplice: "; nothing goes to standard output; a run of status 0 prints the notes that a
+#     clean run prints, and nothing else but the notes on a file left behind (below);
+#   - every output path (the FASTA output, the indexes replaced or removed beside it, the chain
+#     written or removed, the lifted annotation and its .unmapped file) holds its old content (or
+#     is absent, if it was) or the complete new content (or is absent, if the run removes it), all
+#     of them old whenever the status is not 0 and all new when it is 0: never some new and others
+#     old; the inputs are unchanged;
+#   - no temporary file (a hidden ".NAME.XXXXXX") is left beside any file, but one whose removal
+#     was made to fail; where that run succeeds, it names the file in a note, and so does a later
+#     run that writes the same outputs, which leaves it where it is;
 #   - an index (.fai, .gzi) left beside a file is right or rejected: a clean run afterwards gives
 #     the right output and leaves the folder exactly as it is left without the fault, also when
 #     a wrong index is made newer than its file.
 # Each kind of removal that a failing run makes is then made to fail too (a temporary file whose
 # removal failed may stay), and SIGINT, SIGTERM and SIGHUP are delivered at the calls that write
-# or replace a file. Then the cases that need no injection: a file-size limit, a full disk, a
-# read-only folder, two runs at once, directories as paths, binary input, a 100 MB header and a
-# million empty records.
+# or replace a file. Every look at an output path (stat and access calls) is made to fail with EIO:
+# the run cannot tell whether a file stands there, and must fail with every output old. Then the
+# cases that need no injection: a file-size limit, a full disk, a read-only folder, two runs at
+# once, directories as paths, binary input, a 100 MB header and a million empty records.
 #
 # Usage: tests/fault_injection.sh FASPLICE_BINARY
 # FAULT_INJECTION_KEEP=1 keeps the scratch folder, so that a failing case can be rerun by hand.
@@ -141,6 +146,8 @@ mkdir "$data"
   residues 24 19
 } >"$data/ins.fa"
 printf '>old output\nACGTACGTAC\n' >"$data/old.fa"
+# An insert with a space, which no index describes.
+printf '>spaced\nACGT ACGT\n' >"$data/spaced.fa"
 # Annotations of the input and of the insert: before the cut, across it, after it, and on another
 # record.
 printf 'chr1\t2\t20\tbefore\nchr1\t25\t40\tacross\nchr1\t100\t200\tafter\nchr2\t5\t9\tother\n' \
@@ -154,6 +161,7 @@ start=30
 end=45
 expected_splice "$data/in.fa" "$data/ins.fa" $start $end >"$data/expected.fa"
 expected_splice "$data/large.fa" "$data/ins.fa" $start $end >"$data/expected_large.fa"
+expected_splice "$data/in.fa" "$data/spaced.fa" 0 5000 >"$data/expected_whole.fa"
 have_bgzip=0
 if command -v bgzip >/dev/null; then
   have_bgzip=1
@@ -180,10 +188,12 @@ declare -A description=(
   [f]="a chain, a lifted annotation (from -ann and -add) and its .unmapped file besides the output;
       the output, the chain and the .unmapped file exist, the lifted annotation does not"
   [g]="a BGZF output that exists with its .fai and .gzi beside it"
+  [h]="the whole first record replaced by an insert that no index describes: the chain and the
+      .fai that an earlier run left beside the output are removed"
 )
 scenarios="a b c"
 [ $have_bgzip = 1 ] && scenarios+=" d"
-scenarios+=" e f g"
+scenarios+=" e f g h"
 
 # Indexes beside the inputs, written by a clean run.
 mkdir "$work/indexed"
@@ -192,7 +202,7 @@ cp -p "$data/in.fa" "$data/large.fa" "$data/ins.fa" "$work/indexed/"
   "$fasplice" -in large.fa -is ins.fa -start 0 -end 0 -out /dev/null) ||
   fail "setup: a clean run on the test files failed"
 
-mkdir -p "$work/templates"/{a,b,c,d,e,f,g}
+mkdir -p "$work/templates"/{a,b,c,d,e,f,g,h}
 cp -p "$work/indexed"/{in.fa,in.fa.fai,ins.fa,ins.fa.fai} "$work/templates/a/"
 cp -p "$work/indexed"/{in.fa,in.fa.fai,ins.fa,ins.fa.fai} "$work/templates/b/"
 cp -p "$data/in.fa" "$data/ins.fa" "$work/templates/c/"
@@ -213,11 +223,17 @@ touch "$t/out.fa.gz.fai" "$t/out.fa.gz.gzi"  # replaced by the indexes of the ol
   [ -s "$t/out.fa.gz.fai" ] && [ -s "$t/out.fa.gz.gzi" ] ||
   fail "setup: a clean run writing a BGZF output with its indexes failed"
 rm -f "$t"/large.fa*
+t=$work/templates/h
+cp -p "$work/indexed"/{in.fa,in.fa.fai} "$data/spaced.fa" "$t/"
+cp -p "$data/old.fa" "$t/out.fa"
+printf 'old\t10\t12\t10\t11\n' >"$t/out.fa.fai"
+echo "old chain" >"$t/out.chain"
 
 edit="-is ins.fa -start $start -end $end"
-input_of=([a]=in.fa [b]=in.fa [c]=in.fa [d]=in.fa.gz [e]=large.fa [f]=in.fa [g]=in.fa)
-output_of=([a]=out.fa [b]=in.fa [c]=out.fa [d]=out.fa [e]=large.fa [f]=out.fa [g]=out.fa.gz)
-for x in a b c d e f g; do
+input_of=([a]=in.fa [b]=in.fa [c]=in.fa [d]=in.fa.gz [e]=large.fa [f]=in.fa [g]=in.fa [h]=in.fa)
+output_of=([a]=out.fa [b]=in.fa [c]=out.fa [d]=out.fa [e]=large.fa [f]=out.fa [g]=out.fa.gz
+  [h]=out.fa)
+for x in a b c d e f g h; do
   main_args[$x]="-in ${input_of[$x]} $edit -out ${output_of[$x]}"
   follow_args[$x]="-in ${input_of[$x]} $edit -out follow.fa"
   calls_of[$x]=$all_calls
@@ -231,14 +247,18 @@ main_args[f]+=" -chain out.chain -ann in.bed -lift lifted.bed -add ins.bed"
 outputs_of[f]="out.fa out.chain lifted.bed lifted.bed.unmapped"
 inputs_of[f]+=" in.bed ins.bed"
 outputs_of[g]="out.fa.gz out.fa.gz.fai out.fa.gz.gzi"
+main_args[h]="-in in.fa -is spaced.fa -start 0 -end 5000 -out out.fa -chain out.chain"
+follow_args[h]="-in in.fa -is spaced.fa -start 0 -end 5000 -out follow.fa"
+outputs_of[h]="out.fa out.fa.fai out.chain"
+inputs_of[h]="in.fa spaced.fa"
 calls_of[e]=write,fsync,renameat,renameat2,close
 
 # The errors tried for CALL in scenario X: all of them, but only one (EIO where it applies) in the
 # BGZF input scenario, whose paths past the reading of the input are those of the others, and in
-# those of several outputs, whose reading is that of the others.
+# those of several outputs or removed ones, whose reading is that of the others.
 errors_for() {
   local errors=" ${errors_of[$2]} "
-  if [[ $1 != [dfg] ]]; then
+  if [[ $1 != [dfgh] ]]; then
     echo $errors
   elif [[ $errors == *" EIO "* ]]; then
     echo EIO
@@ -283,7 +303,7 @@ side_output_problems() {
 # References: the folder before any run, the new outputs, and the folder after a clean follow-up
 # run, with the fault (outputs kept old) and without it (outputs replaced). The outputs of these
 # clean runs are checked against the edit done by awk.
-declare -A old_output new_output reference_old reference_new template_hashes
+declare -A old_output new_output reference_old reference_new template_hashes clean_notes
 for x in $scenarios; do
   t=$work/templates/$x
   template_hashes[$x]=$(snapshot "$t")
@@ -291,6 +311,7 @@ for x in $scenarios; do
   for name in ${outputs_of[$x]}; do old_output[$x.$name]=${hashes[$name]:-absent}; done
   expected=$data/expected.fa
   [ $x = e ] && expected=$data/expected_large.fa
+  [ $x = h ] && expected=$data/expected_whole.fa
   expected_after_edit=$expected
   if [ "${input_of[$x]}" = "${output_of[$x]}" ]; then
     expected_after_edit=$work/expected-twice-$x.fa
@@ -306,7 +327,9 @@ for x in $scenarios; do
 
   r=$work/references/$x-new
   mkdir -p "$r" && cp -a "$t/." "$r/"
-  (cd "$r" && "$fasplice" ${main_args[$x]}) || problems+=("a clean run failed")
+  (cd "$r" && "$fasplice" ${main_args[$x]}) 2>"$work/notes-$x" || problems+=("a clean run failed")
+  # What a successful run may print (in scenario h, why no chain is written).
+  clean_notes[$x]=$(cat "$work/notes-$x")
   cmp -s <(fasta_text "$r/${output_of[$x]}") "$expected" ||
     problems+=("a clean run does not write the edited file")
   mapfile -t -O ${#problems[@]} problems < <(side_output_problems "$x" "$r")
@@ -345,16 +368,51 @@ pairs_tried=0
 pairs_violated=0
 signals_tried=0
 signals_violated=0
+looks_tried=0
+looks_violated=0
 declare -A verdict_of_state  # what a clean run afterwards made of a folder seen before
 case_number=0
 scratch=$work  # the files of one worker: its cases, traces and captured output
+
+# The paths that a run of scenario X writes or removes: its outputs, and the indexes beside the
+# FASTA output.
+output_paths() {
+  echo "${outputs_of[$1]} ${output_of[$1]}.fai ${output_of[$1]}.gzi" | tr ' ' '\n' | sort -u
+}
+
+# Whether the hidden file NAME is one of the names under which a run of scenario X writes or
+# removes one of its output paths (".PATH.XXXXXX").
+is_hidden_output_name() {
+  local x=$1 name=$2
+  [[ $name == .*.?????? ]] && output_paths "$x" | grep -qxF -- "${name:1:-7}"
+}
+
+# Checks the standard error of a run of scenario X that ended with status 0, in the LINES of the
+# caller: notes of a clean run (one whose write to standard error was made to fail is missing), and
+# notes on the file LEFT behind, which must be named where it held one of the outputs. Prints the
+# problem, or nothing.
+notes_problem() {
+  local x=$1 left=$2 line named=0 others=()
+  for line in "${lines[@]}"; do
+    if [ -n "$left" ] && [[ $line == "fasplice: note: "*"/$left'"* ]]; then
+      named=1
+    elif ! grep -qxF -- "$line" <<<"${clean_notes[$x]}"; then
+      others+=("$line")
+    fi
+  done
+  if [ ${#others[@]} -gt 0 ]; then
+    echo "status 0 with a message: ${others[*]:0:2}"
+  elif [ -n "$left" ] && [ $named = 0 ] && is_hidden_output_name "$x" "$left"; then
+    echo "status 0, but the file left behind ($left) is not named"
+  fi
+}
 
 # Runs the tool of scenario X in a fresh copy of its folder under strace with the tampering
 # options in the remaining arguments, and checks the properties above. Sets REMOVALS to the
 # removals that the run made ("CALL NUMBER KIND" each), each a place for a second fault.
 #   LABEL   names the case in messages;
 #   EXPECT  "status": 0, or 1 with a message; "retried": 0 (an interrupted call is made again);
-#           "signal:N": killed by signal N;
+#           "failure": 1 with a message; "signal:N": killed by signal N;
 #   LEFTOVER  a glob of one hidden file that may stay (a removal that was made to fail), "" for none,
 #           or "@injected" for the hidden file whose removal the trace shows made to fail;
 #   TRACED  the calls that strace must trace (those tampered with, and the removals).
@@ -373,13 +431,26 @@ run_case() {
   local problems=()
 
   [ -s "$scratch/stdout" ] && problems+=("wrote to standard output")
-  local lines=()
-  mapfile -t lines <"$scratch/stderr"
+  # The hidden file that may stay, where it did.
+  if [ "$leftover" = @injected ]; then
+    leftover=$(sed -n 's/.*unlink.*"\([^"]*\)".*INJECTED.*/\1/p' "$scratch/trace" | head -n 1)
+    leftover=${leftover##*/}
+    [[ $leftover == .* ]] || leftover=""
+  fi
+  local entry name left=""
+  for entry in "$folder"/.*; do
+    name=${entry##*/}
+    # shellcheck disable=SC2053  # $leftover is a glob
+    [ -n "$leftover" ] && [[ $name == $leftover ]] && left=$name
+  done
+  local lines=() problem
+  # strace's own line for -P, which names the path it resolved.
+  mapfile -t lines < <(grep -v '^strace: Requested path ' "$scratch/stderr")
   case $expect in
-    status)
-      if [ $status -eq 0 ]; then
-        [ -n "$(unexpected_messages "$scratch/stderr")" ] &&
-          problems+=("status 0 with a message: $(unexpected_messages "$scratch/stderr")")
+    status | failure)
+      if [ $status -eq 0 ] && [ $expect = status ]; then
+        problem=$(notes_problem "$x" "$left")
+        [ -n "$problem" ] && problems+=("$problem")
       elif [ $status -eq 1 ]; then
         if [ ${#lines[@]} -ne 1 ] || [[ ${lines[0]} != "fasplice: "?* ]]; then
           problems+=("status 1 without a one-line 'fasplice: ' message: ${lines[*]:0:2}")
@@ -389,8 +460,10 @@ run_case() {
       fi
       ;;
     retried)
-      [ $status -eq 0 ] && [ -z "$(unexpected_messages "$scratch/stderr")" ] ||
-        problems+=("status $status after an interrupted call (${lines[*]:0:2})")
+      problem=""
+      [ $status -eq 0 ] && problem=$(notes_problem "$x" "$left")
+      [ $status -eq 0 ] && [ -z "$problem" ] ||
+        problems+=("status $status after an interrupted call (${problem:-${lines[*]:0:2}})")
       ;;
     signal:*)
       [ $status -eq $((128 + ${expect#signal:})) ] ||
@@ -433,16 +506,25 @@ run_case() {
     [[ " ${outputs_of[$x]} " == *" $name "* ]] && continue
     [ "${now[$name]:-absent}" = "${before[$name]}" ] || problems+=("'$name' was changed")
   done
-  if [ "$leftover" = @injected ]; then
-    leftover=$(sed -n 's/.*unlink.*"\([^"]*\)".*INJECTED.*/\1/p' "$scratch/trace" | head -n 1)
-    leftover=${leftover##*/}
-    [[ $leftover == .* ]] || leftover=""
+  # A later run that writes the same outputs names a file of theirs left behind, and leaves it.
+  if [ -n "$left" ] && [ $state != damaged ] && is_hidden_output_name "$x" "$left"; then
+    local later=$folder-later later_status hash
+    cp -a "$folder" "$later"
+    hash=$(md5sum <"$later/$left")
+    (cd "$later" && "$fasplice" ${main_args[$x]}) >/dev/null 2>"$scratch/stderr"
+    later_status=$?
+    if [ $later_status -ne 0 ]; then
+      problems+=("a later run writing the same outputs: status $later_status, $(head -n 1 "$scratch/stderr")")
+    elif ! grep -q "^fasplice: note: .*/$left'" "$scratch/stderr"; then
+      problems+=("a later run writing the same outputs does not name $left")
+    elif [ "$(md5sum <"$later/$left" 2>/dev/null)" != "$hash" ]; then
+      problems+=("a later run writing the same outputs changed or removed $left")
+    fi
   fi
-  local entry left_behind=()
+  local left_behind=()
   for entry in "$folder"/.*; do
     name=${entry##*/}
-    # shellcheck disable=SC2053  # $leftover is a glob
-    if [ -n "$leftover" ] && [[ $name == $leftover ]]; then
+    if [ "$name" = "$left" ]; then
       rm -f -- "$entry"  # not compared below
       snapshot_now=$(snapshot "$folder")
     else
@@ -535,7 +617,7 @@ count_calls() {
   local x=$1 calls=$2 folder=$work/count-$1
   cp -a "$work/templates/$x" "$folder"
   (cd "$folder" &&
-    strace -f -o "$work/count-trace" -e trace="$all_calls" "$fasplice" ${main_args[$x]})
+    strace -f -o "$work/count-trace" -e trace="$all_calls" "$fasplice" ${main_args[$x]} 2>/dev/null)
   awk -v input="${input_of[$x]}" -v calls="$calls" '
     BEGIN {
       n = split(calls, list, ",")
@@ -614,6 +696,16 @@ inject_scenario() {
     pairs_tried=$((pairs_tried + 1))
   done
 
+  # Every look at one output path fails: whether a file stands there cannot be told, so the run
+  # must fail and change nothing.
+  local path looks=%%stat,faccessat,faccessat2
+  for path in $(output_paths "$x"); do
+    run_case "$x" "EIO on every stat and access of $path" failure "" "$looks,unlink,unlinkat" \
+      -P "$path" -e inject="$looks:error=EIO" ||
+      looks_violated=$((looks_violated + 1))
+    looks_tried=$((looks_tried + 1))
+  done
+
   # Signals at the calls that write or replace an existing file.
   [[ $x == [bcf] ]] || return 0
   local turn=0 s
@@ -632,7 +724,7 @@ inject_scenario() {
 }
 
 # Two workers, one per core, each with its own scenarios and counts.
-worker_scenarios=("b a f" "c e g")
+worker_scenarios=("b a f h" "c e g")
 [ $have_bgzip = 1 ] && worker_scenarios[1]+=" d"
 for worker in 0 1; do
   (
@@ -645,12 +737,13 @@ for worker in 0 1; do
       "$case_number runs in $((SECONDS - started)) s"
     rm -rf "$scratch/cases"
     declare -p passed failed tried violated index_left_wrong pairs_tried pairs_violated \
-      signals_tried signals_violated >"$scratch/counts"
+      signals_tried signals_violated looks_tried looks_violated >"$scratch/counts"
   ) >"$work/worker-$worker.log" 2>&1 &
   worker_pid[worker]=$!
 done
 declare -A total_tried=() total_violated=() total=()
-totals=(passed failed index_left_wrong pairs_tried pairs_violated signals_tried signals_violated)
+totals=(passed failed index_left_wrong pairs_tried pairs_violated signals_tried signals_violated
+  looks_tried looks_violated)
 
 # Adds the counts that a worker wrote in FILE to the totals.
 add_worker_counts() {
@@ -690,6 +783,7 @@ for x in $scenarios; do
 done
 echo "  a fault, then a failing removal: ${total[pairs_tried]:-0}/${total[pairs_violated]:-0}"
 echo "  signals: ${total[signals_tried]:-0}/${total[signals_violated]:-0}"
+echo "  EIO on every look at an output path: ${total[looks_tried]:-0}/${total[looks_violated]:-0}"
 echo "  indexes left wrong by a faulty run (each rejected by the next run unless reported" \
   "above): ${total[index_left_wrong]:-0}"
 echo "Fault injection took $((SECONDS - started)) s"

@@ -69,6 +69,16 @@ FileDescriptor open_regular_file_for_reading(const std::string& path) {
   return file;
 }
 
+std::optional<struct stat> status_if_present(const std::string& path, bool follow_links,
+                                             const std::string& what) {
+  struct stat info;
+  if ((follow_links ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) == 0) {
+    return info;
+  }
+  if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) return std::nullopt;
+  throw_system_error(what, errno);
+}
+
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

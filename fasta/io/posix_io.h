@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace fasplice {
@@ -58,6 +59,12 @@ void pwrite_all(int fd, const char* data, std::size_t size, std::uint64_t offset
 
 // Size of the open file in bytes.
 std::uint64_t file_size(int fd, const std::string& path);
+
+// The lstat of `path` (with `follow_links`, its stat); nullopt where nothing stands there: ENOENT,
+// ENOTDIR (a component is no folder) or ENAMETOOLONG (no file can have that name). Any other error
+// (EIO, EACCES, ELOOP) leaves it open whether a file stands there: an Error "<what>: <reason>".
+std::optional<struct stat> status_if_present(const std::string& path, bool follow_links,
+                                             const std::string& what);
 
 // Whether two stat results describe the same file (device and inode).
 bool same_file(const struct stat& a, const struct stat& b);

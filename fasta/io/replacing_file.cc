@@ -8,7 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
-#include <random>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -158,15 +158,6 @@ FileDescriptor open_directly(const std::string& path, int extra_flags, const std
   return FileDescriptor(fd);
 }
 
-std::string random_suffix() {
-  static constexpr char kCharacters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::string suffix(6, ' ');
-  for (char& character : suffix) character = kCharacters[generator() % (sizeof kCharacters - 1)];
-  return suffix;
-}
-
 }  // namespace
 
 ReplacingFile::CleanupSignalsBlocked::CleanupSignalsBlocked() {
@@ -187,10 +178,10 @@ ReplacingFile ReplacingFile::create(const std::string& path) {
   file.path_ = path;
   // Decided by what the path opens to, not by its spelling: /dev/stdout or /proc/self/fd/N lead
   // through links to names such as "pipe:[1234]" that no folder holds.
-  struct stat opened;
-  const bool opens = ::stat(path.c_str(), &opened) == 0;
-  if (opens && S_ISDIR(opened.st_mode)) throw_system_error(what, EISDIR);
-  if (opens && !S_ISREG(opened.st_mode)) {
+  const std::optional<struct stat> opened = status_if_present(path, true, what);
+  const bool opens = opened.has_value();
+  if (opens && S_ISDIR(opened->st_mode)) throw_system_error(what, EISDIR);
+  if (opens && !S_ISREG(opened->st_mode)) {
     file.file_ = open_directly(path, 0, what);
     return file;
   }
@@ -216,9 +207,6 @@ ReplacingFile ReplacingFile::create(const std::string& path) {
   file.replaced_name_ = location.name;
   file.replaces_existing_file_ = target.exists;
 
-  // ".<name>.XXXXXX" must stay within NAME_MAX.
-  std::string prefix = ".";  // appended: GCC 12 warns falsely (-Wrestrict) on "." + std::string
-  prefix.append(location.name, 0, NAME_MAX - 8).append(".");
   const mode_t creation_mode = target.exists ? S_IRUSR | S_IWUSR : 0666;  // umask applies
   {
     CleanupSignalsBlocked blocked;
@@ -226,7 +214,7 @@ ReplacingFile ReplacingFile::create(const std::string& path) {
     if (slot < 0) throw Error(what + ": too many temporary files at once");
     constexpr int kMaxNameAttempts = 100;
     for (int attempt = 0; attempt < kMaxNameAttempts && file.cleanup_slot_ < 0; ++attempt) {
-      std::string name = prefix + random_suffix();
+      std::string name = random_hidden_name(location.name);
       const int fd = ::openat(file.folder_.get(), name.c_str(),
                               O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, creation_mode);
       if (fd < 0) {
@@ -362,7 +350,14 @@ void ReplacingFile::install() {
     }
   }
   struct stat existing;
-  created_ = ::fstatat(folder, replaced, &existing, AT_SYMLINK_NOFOLLOW) != 0;
+  if (::fstatat(folder, replaced, &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+    created_ = false;
+  } else if (errno == ENOENT) {
+    created_ = true;
+  } else {
+    // Taken for a path where none stood, the file there would be lost to an undo.
+    throw_system_error("cannot replace " + in_quotes(path_), errno);
+  }
   if (::renameat(folder, temporary, folder, replaced) != 0) {
     throw_system_error("cannot replace " + in_quotes(path_), errno);
   }
@@ -396,14 +391,23 @@ bool ReplacingFile::keep_old_content() noexcept {
   return false;
 }
 
-void ReplacingFile::finish_install() noexcept {
-  if (cleanup_slot_ < 0) return;
-  if (exchanged_) ::unlinkat(folder_.get(), temporary_name_.c_str(), 0);
+int ReplacingFile::finish_install() noexcept {
+  if (cleanup_slot_ < 0) return 0;
+  int error = 0;
+  if (exchanged_ && ::unlinkat(folder_.get(), temporary_name_.c_str(), 0) != 0) error = errno;
   cleanup_slots[cleanup_slot_].in_use = 0;
   cleanup_slot_ = -1;
   // As in commit(): the new content is in place, so the sync is only attempted.
   if (replaces_existing_file_) ::fsync(folder_.get());
-  folder_ = FileDescriptor();
+  return error;
+}
+
+std::optional<HiddenNameSearch> ReplacingFile::hidden_name_search() const {
+  if (!folder_.is_open()) return std::nullopt;
+  // temporary_path_ is the folder, a slash and temporary_name_.
+  std::string folder =
+      temporary_path_.substr(0, temporary_path_.size() - temporary_name_.size() - 1);
+  return HiddenNameSearch{folder_.get(), std::move(folder), replaced_name_, temporary_name_};
 }
 
 }  // namespace fasplice

@@ -3,8 +3,10 @@
 #include <signal.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
+#include "fasta/io/hidden_names.h"
 #include "fasta/io/posix_io.h"
 
 namespace fasplice {
@@ -86,7 +88,11 @@ class ReplacingFile {
   // blocked.
   bool put_back() noexcept;
   // After every file of the group was installed: removes the old content and syncs the folder.
-  void finish_install() noexcept;
+  // Returns 0, or the error that left the old content under temporary_path_.
+  int finish_install() noexcept;
+  // The look for hidden files of other runs beside the replaced file (see find_hidden_files);
+  // none for a path written directly.
+  std::optional<HiddenNameSearch> hidden_name_search() const;
   // Leaves the temporary file (holding the old content) where it is; returns false.
   bool keep_old_content() noexcept;
 

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <unordered_set>
 
 #include "fasta/io/error.h"
+#include "fasta/io/posix_io.h"
+#include "fasta/io/removed_file.h"
 #include "fasta/io/replacing_file.h"
 #include "fasta/writer/split_every_60.h"
 
@@ -44,29 +47,40 @@ std::optional<std::vector<FaiRecord>> index_of_written_fasta(
 
 namespace {
 
-// The file that receives the content written to `output_path`: the final target of a symbolic
-// link, or the path itself.
+// The file that receives the content written to `output_path`, a symbolic link: its final target,
+// or the path itself where the link leads to no name (as /dev/stdout to a pipe).
 std::string receiving_file(const std::string& output_path) {
   std::error_code error;
   std::filesystem::path target = std::filesystem::weakly_canonical(output_path, error);
-  return error ? output_path : target.string();
+  if (error == std::errc::no_such_file_or_directory) return output_path;
+  if (error) throw_system_error("cannot follow " + in_quotes(output_path), error.value());
+  return target.string();
 }
 
-// Where `path` holds a regular file or a link, it is replaced by `content`, or removed where
-// there is none or where the user may not write it: an index must at least not stay wrong. Any
-// other error fails the run, as for the output itself, so that both stay as they were.
+// Whether the user may write `path`; throws Error where that cannot be told.
+bool may_write(const std::string& path) {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
+  if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY || errno == ENOENT ||
+      errno == ENOTDIR) {
+    return false;
+  }
+  throw_system_error("cannot look at " + in_quotes(path), errno);
+}
+
+// Where `path` holds an index file (see holds_output_file), it is replaced by `content`, or
+// removed where there is none or where the user may not write it: an index must at least not stay
+// wrong. None is made where none stood. Any other error fails the run, as for the output itself,
+// so that both stay as they were; so does an error that leaves it open whether an index stands
+// there.
 void replace_or_remove(OutputGroup& outputs, const std::string& path,
                        const std::optional<std::string>& content) {
-  struct stat info;
-  if (::lstat(path.c_str(), &info) != 0 || !(S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) {
-    return;
-  }
-  if (content && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) {
+  if (content && holds_output_file(path) && may_write(path)) {
     ReplacingFile file = ReplacingFile::create(path);
     file.write(content->data(), content->size());
     outputs.add(std::move(file));
     return;
   }
+  // Also where nothing stands: the commit then names hidden files of earlier runs beside it.
   outputs.remove_when_committed(path);
 }
 
@@ -82,18 +96,20 @@ void refresh_one(OutputGroup& outputs, const std::string& fasta_path,
   replace_or_remove(outputs, fasta_path + ".gzi", gzi_content);
 }
 
+std::optional<struct stat> status_of(const std::string& path) {
+  return status_if_present(path, false, "cannot look at " + in_quotes(path));
+}
+
 bool is_symbolic_link(const std::string& path) {
-  struct stat info;
-  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  const std::optional<struct stat> info = status_of(path);
+  return info && S_ISLNK(info->st_mode);
 }
 
 }  // namespace
 
 bool index_stands_beside(const std::string& output_path) {
-  struct stat info;
-  return ::lstat((output_path + ".fai").c_str(), &info) == 0 ||
-         (is_symbolic_link(output_path) &&
-          ::lstat((receiving_file(output_path) + ".fai").c_str(), &info) == 0);
+  return status_of(output_path + ".fai") ||
+         (is_symbolic_link(output_path) && status_of(receiving_file(output_path) + ".fai"));
 }
 
 void refresh_index_beside(OutputGroup& outputs, const std::string& output_path,
