@@ -233,6 +233,8 @@ PartialFeatures parse_partial(const Option& option, std::string_view text) {
 
 void store(const Option& option, std::string_view value, Args& args) {
   if (const auto* path = std::get_if<std::string Args::*>(&option.field)) {
+    // An unset variable in a script ("--batch $TABLE") must not pass for an option left out.
+    if (value.empty()) throw UsageError("argument " + label(option) + ": the value is empty");
     args.*(*path) = value;
   } else if (const auto* position = std::get_if<std::int64_t Args::*>(&option.field)) {
     args.*(*position) = parse_integer(option, value);
@@ -320,12 +322,15 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   return command_line;
 }
 
+std::string option_label(std::string_view key) { return label(option_of(key)); }
+
 std::string usage_line() {
   std::string line = "usage: ";
   line.append(kProgram).append(" [").append(kHelp.short_form).append("]");
   for (const Option& option : kOptions) {
     std::string use(option.short_form);
-    if (takes_value(option)) use += " " + placeholder(option);
+    // Appended: GCC 12 warns falsely (-Wrestrict) on " " + placeholder(...) at -O3.
+    if (takes_value(option)) use.append(" ").append(placeholder(option));
     line.append(" ").append(option.required ? use : "[" + use + "]");
   }
   return line;

@@ -85,7 +85,7 @@ void write_side_outputs(const EditRequest& request, const EditPlan& plan,
     const AnnotationLift lift{plan, annotations.annotation.get(), annotations.added.get(),
                               request.partial};
     ReplacingFile lifted = ReplacingFile::create(request.lifted_annotation);
-    ReplacingFile unmapped = ReplacingFile::create(request.lifted_annotation + ".unmapped");
+    ReplacingFile unmapped = ReplacingFile::create(request.unmapped_annotation());
     lift_annotation(lift, lifted, unmapped);
     outputs.add(std::move(lifted));
     outputs.add(std::move(unmapped));
