@@ -35,15 +35,17 @@ std::string described(const std::string& key, const std::string& suffix, const s
 RunPaths::RunPaths(const Args& args) {
   // The outputs first: each is compared with what follows it.
   add("output", "", args.output, Use::kOutput);
-  for (const char* index : {".fai", ".gzi"}) {
-    add("output", index, args.output + index, Use::kOutputWhereOneStands);
-  }
-  // An output that is a symbolic link gets the indexes beside its final target refreshed too.
-  if (const RunPath* output = find("output");
-      output != nullptr && output->reach == Reach::kReplaced && output->file != output->path) {
-    const std::string target = output->file;
-    for (const char* index : {".fai", ".gzi"}) {
-      add("output", index, target + index, Use::kOutputWhereOneStands);
+  if (const RunPath* output = find("output"); output != nullptr) {
+    // The indexes beside it, and beside the final target of a symbolic link there, which receives
+    // the content.
+    std::vector<std::string> beside = {output->path};
+    if (output->reach == Reach::kReplaced && output->file != output->path) {
+      beside.push_back(output->file);
+    }
+    for (const std::string& fasta : beside) {
+      for (const char* index : {".fai", ".gzi"}) {
+        add("output", index, fasta + index, Use::kOutputWhereOneStands);
+      }
     }
   }
   add("chain", "", args.chain, Use::kOutput);
