@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/run_paths.h"
 #include "fasta/io/error.h"
+#include "fasta/io/folder_locks.h"
 #include "splice/run_edit.h"
 
 namespace {
@@ -31,6 +33,14 @@ int main(int argc, char** argv) {
       std::fputs(fasplice::version_text().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : kExitFailure;
     }
+    // Held until the run ends, from before it reads its inputs.
+    const fasplice::FolderLocks locks(
+        fasplice::RunPaths(command_line.args).folders_receiving_outputs(),
+        [](const std::string& folder) {
+          print_error("note: waiting for another run that writes into '" + folder + "'");
+        });
+    // Looked at again once no other run changes them.
+    fasplice::RunPaths(command_line.args).refuse_shared_files();
     for (const std::string& note : fasplice::run_edit(command_line.args))
       print_error("note: " + note);
     return 0;

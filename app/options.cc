@@ -234,6 +234,8 @@ PartialFeatures parse_partial(const Option& option, std::string_view text) {
 
 void store(const Option& option, std::string_view value, Args& args) {
   if (const auto* path = std::get_if<std::string Args::*>(&option.field)) {
+    // An unset variable in a script ("--batch $TABLE") must not pass for an option left out.
+    if (value.empty()) throw UsageError("argument " + label(option) + ": the value is empty");
     args.*(*path) = value;
   } else if (const auto* position = std::get_if<std::int64_t Args::*>(&option.field)) {
     args.*(*position) = parse_integer(option, value);
@@ -329,6 +331,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   check_combination(command_line.args);
   return command_line;
 }
+
+std::string option_label(std::string_view key) { return label(option_of(key)); }
 
 std::string usage_line() {
   std::string line = "usage: ";

@@ -32,6 +32,10 @@ struct CommandLine {
 // unchecked. Throws UsageError.
 CommandLine parse_command_line(const std::vector<std::string>& arguments);
 
+// "-chain/--chain" for the key "chain": how messages name an option (the keys are those of the
+// table in options.cc: "input", "insert", "output", ...).
+std::string option_label(std::string_view key);
+
 // "usage: fasplice [-h] -in INPUT ...", one line without a line feed.
 std::string usage_line();
 

@@ -87,12 +87,11 @@ TEST(ParseCommandLine, AcceptsEveryWayOfGivingTheOptions) {
       {{"-in", "a", "-in", "z", "-is", "b", "-start", "1", "-end", "2", "-out", "c"},
        {"z", "b", 1, 2, "c"}},
       // Paths: a lone '-' is a file name, a dash-led path with a blank is a value, a dash-led
-      // path can be joined by '=', an empty path is accepted as given.
+      // path can be joined by '='.
       {{"-in", "-", "-is", "-my insert.fa", "-start", "1", "-end", "2", "-out", "-"},
        {"-", "-my insert.fa", 1, 2, "-"}},
       {{"--input=-a.fa", "-is=-b c", "-start", "1", "-end", "2", "-out=--c.fa"},
        {"-a.fa", "-b c", 1, 2, "--c.fa"}},
-      {{"-in", "", "-is=", "-start", "1", "-end", "2", "--output="}, {"", "", 1, 2, ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.arguments));
@@ -194,6 +193,49 @@ TEST(ParseCommandLine, RejectsBadCommandLinesWithAOneLineMessage) {
     } catch (const UsageError& error) {
       EXPECT_EQ(error.what(), c.message);
       EXPECT_EQ(std::string(error.what()).find('\n'), std::string::npos);
+    }
+  }
+}
+
+// An empty value (an unset variable in a script: --batch "$TABLE") names no file and no record: it
+// must not count as given for one check and as left out for another.
+TEST(ParseCommandLine, RefusesAnEmptyValueForEveryOptionThatTakesOne) {
+  const Arguments whole = {"-in", "a", "-is", "b", "-out", "c", "-ann", "g.gtf", "-lift", "n.gtf"};
+  const struct {
+    std::string short_form, long_form, reason;
+  } options[] = {
+      {"-in", "--input", "the value is empty"},
+      {"-is", "--insert", "the value is empty"},
+      {"-start", "--start", "invalid integer value: ''"},
+      {"-end", "--end", "invalid integer value: ''"},
+      {"-out", "--output", "the value is empty"},
+      {"-thr", "--threads", "invalid integer value: ''"},
+      {"-chain", "--chain", "the value is empty"},
+      {"-ann", "--annotation", "the value is empty"},
+      {"-lift", "--lifted-annotation", "the value is empty"},
+      {"-add", "--add-annotation", "the value is empty"},
+      {"-rec", "--record", "the value is empty"},
+      {"-bat", "--batch", "the value is empty"},
+      {"-part", "--partial", "invalid choice: '' (choose from 'split', 'drop')"},
+      {"-gene", "--gene", "the value is empty"},
+  };
+  for (const auto& option : options) {
+    // Separate, joined to the short form, joined to the long form; before and after the others.
+    for (const Arguments& empty : std::vector<Arguments>{
+             {option.short_form, ""}, {option.short_form + "="}, {option.long_form + "="}}) {
+      for (const bool first : {true, false}) {
+        Arguments arguments = first ? empty : whole;
+        arguments.insert(arguments.end(), first ? whole.begin() : empty.begin(),
+                         first ? whole.end() : empty.end());
+        SCOPED_TRACE(joined(arguments));
+        try {
+          parse_command_line(arguments);
+          ADD_FAILURE() << "accepted";
+        } catch (const UsageError& error) {
+          EXPECT_EQ(std::string(error.what()), "argument " + option.short_form + "/" +
+                                                   option.long_form + ": " + option.reason);
+        }
+      }
     }
   }
 }

@@ -31,6 +31,9 @@ struct EditRequest {
   // The name of a gene written into the lifted annotation over an insert without features of its
   // own (a table of edits gives one per edit in its name column).
   std::string gene;
+
+  // Where the lift puts the features that cannot follow the edits.
+  std::string unmapped_annotation() const { return lifted_annotation + ".unmapped"; }
 };
 
 }  // namespace fasplice

@@ -100,7 +100,7 @@ void write_side_outputs(const EditRequest& request, const EditPlan& plan,
     if (encoding.bgzf) compressor.emplace(lifted, encoding.level, encoding.threads);
     const AnnotationLift lift{plan, annotations.annotation.get(), annotations.added.get(),
                               request.partial, compressor ? &*compressor : nullptr};
-    ReplacingFile unmapped = ReplacingFile::create(request.lifted_annotation + ".unmapped");
+    ReplacingFile unmapped = ReplacingFile::create(request.unmapped_annotation());
     const LiftSummary summary = lift_annotation(lift, lifted, unmapped);
     if (compressor) compressor->finish();
     notes.insert(notes.end(), summary.notes.begin(), summary.notes.end());

@@ -76,18 +76,8 @@ fail() {
 
 # ---- Test files ----
 
-# FASTA residues from a fixed pseudo-random sequence: COUNT residues, 60 a line.
-residues() {
-  awk -v count="$1" -v seed="$2" 'BEGIN {
-    x = seed; line = ""
-    for (i = 0; i < count; i++) {
-      x = (x * 69069 + 1) % 4294967296
-      line = line substr("ACGT", int(x / 1073741824) + 1, 1)
-      if (length(line) == 60) { print line; line = "" }
-    }
-    if (line != "") print line
-  }'
-}
+# shellcheck source=tests/residues.sh
+source "$(dirname -- "${BASH_SOURCE[0]}")/residues.sh"
 
 # The edit done independently of the tool: the first record of FASTA_FILE with residues START+1
 # to END replaced by the first record of INSERT_FILE, under every header, 60 residues a line.
@@ -927,6 +917,18 @@ run_two_at_once() {
 }
 check_read_only_folder
 
+# Standard error of two runs at once in FOLDER (err1, err2): nothing, or the one note of the run
+# that waited for the other (both write into the folder). Prints the problem, or nothing.
+two_runs_message_problem() {
+  local lines=()
+  mapfile -t lines < <(unexpected_messages <(cat "$1/err1" "$1/err2"))
+  [ ${#lines[@]} -eq 0 ] && return
+  if [ ${#lines[@]} -gt 1 ] ||
+    [[ ${lines[0]} != "fasplice: note: waiting for another run that writes into '"*"'" ]]; then
+    echo "standard error: ${lines[*]}"
+  fi
+}
+
 # Two runs at once on one input without an index: both right, the index left right.
 check_two_runs_at_once() {
   local round problems=() folder status_1 status_2
@@ -937,8 +939,7 @@ check_two_runs_at_once() {
     mkdir "$folder"
     cp -p "$data/large.fa" "$data/ins.fa" "$folder/"
     run_two_at_once "$folder" out1.fa out2.fa
-    [ $status_1 -eq 0 ] && [ $status_2 -eq 0 ] &&
-      [ -z "$(unexpected_messages "$folder/err1")$(unexpected_messages "$folder/err2")" ] ||
+    [ $status_1 -eq 0 ] && [ $status_2 -eq 0 ] && [ -z "$(two_runs_message_problem "$folder")" ] ||
       problems+=("round $round: statuses $status_1 and $status_2: $(cat "$folder"/err[12])")
     cmp -s "$folder/out1.fa" "$data/expected_large.fa" &&
       cmp -s "$folder/out2.fa" "$data/expected_large.fa" ||
@@ -949,8 +950,8 @@ check_two_runs_at_once() {
   done
   conclude "two runs at once on one input without an index, 5 rounds"
 
-  # Two edits in place at once: the file is edited once or twice, and its index (kept beside it)
-  # never misleads a later run.
+  # Two edits in place at once: the second waits for the first, so the file is edited twice, and
+  # its index (kept beside it) never misleads a later run.
   problems=()
   local once twice edited_twice=0
   once=$(md5sum <"$data/expected_large.fa")
@@ -961,12 +962,13 @@ check_two_runs_at_once() {
     mkdir "$folder"
     cp -p "$work/indexed/large.fa" "$work/indexed/large.fa.fai" "$data/ins.fa" "$folder/"
     run_two_at_once "$folder" large.fa large.fa
-    [ $status_1 -eq 0 ] && [ $status_2 -eq 0 ] ||
+    [ $status_1 -eq 0 ] && [ $status_2 -eq 0 ] && [ -z "$(two_runs_message_problem "$folder")" ] ||
       problems+=("round $round: statuses $status_1 and $status_2: $(cat "$folder"/err[12])")
     local now
     now=$(md5sum <"$folder/large.fa")
     local expected_next
     if [ "$now" = "$once" ]; then
+      problems+=("round $round: the file is edited once: one run's edit is lost")
       expected_next=$work/twice.fa
     elif [ "$now" = "$twice" ]; then
       edited_twice=$((edited_twice + 1))

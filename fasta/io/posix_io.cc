@@ -1,6 +1,7 @@
 #include "fasta/io/posix_io.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,11 +98,21 @@ int own_descriptor_number(const std::string& folder, const std::string& name) {
   return error == std::errc() && end == name.data() + name.size() ? number : -1;
 }
 
+// Waits until `fd` takes more bytes; false (errno set) where the wait fails.
+bool wait_until_writable(int fd) {
+  struct pollfd waiting = {.fd = fd, .events = POLLOUT, .revents = 0};
+  int ready;
+  do {
+    ready = ::poll(&waiting, 1, -1);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
 }  // namespace
 
-FileDescriptor duplicate_own_descriptor(const std::string& path, int access_mode) {
+int own_descriptor_reached(const std::string& path) {
   struct stat named;
-  if (::stat(path.c_str(), &named) != 0) return FileDescriptor();
+  if (::stat(path.c_str(), &named) != 0) return -1;
   constexpr int kMaxLinksFollowed = 40;  // as the kernel does
   std::string link = path;
   for (int links = 0; links < kMaxLinksFollowed; ++links) {
@@ -111,12 +122,7 @@ FileDescriptor duplicate_own_descriptor(const std::string& path, int access_mode
     const std::string folder = slash == std::string::npos ? "." : link.substr(0, slash + 1);
     const int number = own_descriptor_number(folder, link.substr(slash + 1));
     if (number >= 0) {
-      const int flags = ::fcntl(number, F_GETFL);
-      if (::fstat(number, &info) != 0 || !same_file(info, named) || flags < 0 ||
-          ((flags & O_ACCMODE) != access_mode && (flags & O_ACCMODE) != O_RDWR)) {
-        break;
-      }
-      return FileDescriptor(::fcntl(number, F_DUPFD_CLOEXEC, 0));
+      return ::fstat(number, &info) == 0 && same_file(info, named) ? number : -1;
     }
     std::vector<char> target(PATH_MAX + 1);
     const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
@@ -124,7 +130,17 @@ FileDescriptor duplicate_own_descriptor(const std::string& path, int access_mode
     const std::string next(target.data(), static_cast<std::size_t>(length));
     link = next.starts_with('/') ? next : folder + next;
   }
-  return FileDescriptor();
+  return -1;
+}
+
+FileDescriptor duplicate_own_descriptor(const std::string& path, int access_mode) {
+  const int number = own_descriptor_reached(path);
+  if (number < 0) return FileDescriptor();
+  const int flags = ::fcntl(number, F_GETFL);
+  if (flags < 0 || ((flags & O_ACCMODE) != access_mode && (flags & O_ACCMODE) != O_RDWR)) {
+    return FileDescriptor();
+  }
+  return FileDescriptor(::fcntl(number, F_DUPFD_CLOEXEC, 0));
 }
 
 std::size_t pread_full(int fd, char* buffer, std::size_t size, std::uint64_t offset,
@@ -147,6 +163,8 @@ void write_all(int fd, const char* data, std::size_t size, const std::string& pa
     ssize_t put = ::write(fd, data, size);
     if (put < 0) {
       if (errno == EINTR) continue;
+      // A descriptor shared with the caller (standard output) may be non-blocking.
+      if (errno == EAGAIN && wait_until_writable(fd)) continue;
       throw_system_error("cannot write " + in_quotes(path), errno);
     }
     data += put;

@@ -39,10 +39,13 @@ FileDescriptor open_for_reading(const std::string& path);
 // "cannot open '<path>': not a regular file". For files that are optional, such as indexes.
 FileDescriptor open_regular_file_for_reading(const std::string& path);
 
-// A duplicate of this process's own descriptor N when `path` leads through symbolic links to
-// /proc/self/fd/N (as /dev/stdout and /dev/fd/N do) and N is open for `access_mode` (O_RDONLY or
-// O_WRONLY); otherwise a descriptor that is not open. For files that open() cannot open again by
-// name, such as sockets.
+// N when `path` leads through symbolic links to /proc/self/fd/N (as /dev/stdout, /dev/stderr,
+// /dev/fd/N and /proc/PID/fd/N of this process do) and N is open; otherwise -1.
+int own_descriptor_reached(const std::string& path);
+
+// A duplicate of this process's own descriptor N when `path` leads to it (see
+// own_descriptor_reached) and N is open for `access_mode` (O_RDONLY or O_WRONLY); otherwise a
+// descriptor that is not open. For files that open() cannot open again by name, such as sockets.
 FileDescriptor duplicate_own_descriptor(const std::string& path, int access_mode);
 
 // Reads up to `size` bytes at `offset`, retrying short reads and EINTR; fewer bytes only at the

@@ -10,9 +10,9 @@
 #include <csignal>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "fasta/io/error.h"
+#include "fasta/io/write_target.h"
 
 namespace fasplice {
 namespace {
@@ -92,48 +92,6 @@ int free_cleanup_slot() {
 
 // ---- Paths ----
 
-struct FolderAndName {
-  std::string folder;
-  std::string name;  // empty when the path ends with '/'
-};
-
-FolderAndName split_path(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-struct LinkTarget {
-  std::string path;
-  bool exists = false;
-  struct stat info = {};
-};
-
-// Follows `path` through any chain of symbolic links to the file that they finally name, which
-// may not exist yet.
-LinkTarget follow_links(const std::string& path, const std::string& what) {
-  constexpr int kMaxLinksFollowed = 40;  // as the kernel does
-  LinkTarget target;
-  target.path = path;
-  for (int links = 0; links <= kMaxLinksFollowed; ++links) {
-    if (::lstat(target.path.c_str(), &target.info) != 0) {
-      if (errno == ENOENT) return target;
-      throw_system_error(what, errno);
-    }
-    if (!S_ISLNK(target.info.st_mode)) {
-      target.exists = true;
-      return target;
-    }
-    std::vector<char> buffer(PATH_MAX + 1);
-    const ssize_t length = ::readlink(target.path.c_str(), buffer.data(), buffer.size());
-    if (length < 0) throw_system_error(what, errno);
-    if (static_cast<std::size_t>(length) == buffer.size()) throw_system_error(what, ENAMETOOLONG);
-    std::string link(buffer.data(), static_cast<std::size_t>(length));
-    target.path = link.starts_with('/') ? link : split_path(target.path).folder + "/" + link;
-  }
-  throw_system_error(what, ELOOP);
-}
-
 FileDescriptor open_folder(const std::string& folder, const std::string& what) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A folder that may be written but not read still takes the temporary file; it is then not
@@ -148,14 +106,19 @@ FileDescriptor open_directly(const std::string& path, int extra_flags, const std
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | extra_flags);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0 && errno == ENXIO) {
-    // A socket cannot be opened by name, but /dev/stdout may lead to one this process holds.
-    FileDescriptor own = duplicate_own_descriptor(path, O_WRONLY);
-    if (own.is_open()) return own;
-    errno = ENXIO;
-  }
   if (fd < 0) throw_system_error(what, errno);
   return FileDescriptor(fd);
+}
+
+// The caller's descriptor shares its offset and flags (O_APPEND of `>>` among them) with the
+// duplicate; one that is not open for writing is refused rather than its file replaced.
+FileDescriptor duplicate_for_writing(int descriptor, const std::string& what) {
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0) throw_system_error(what, errno);
+  if ((flags & O_ACCMODE) == O_RDONLY) throw_system_error(what, EBADF);
+  const int duplicate = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  if (duplicate < 0) throw_system_error(what, errno);
+  return FileDescriptor(duplicate);
 }
 
 }  // namespace
@@ -172,35 +135,26 @@ ReplacingFile::CleanupSignalsBlocked::~CleanupSignalsBlocked() {
 ReplacingFile ReplacingFile::create(const std::string& path) {
   install_signal_handlers();
   const std::string what = "cannot write " + in_quotes(path);
-  if (path.empty()) throw_system_error(what, ENOENT);
 
   ReplacingFile file;
   file.path_ = path;
-  // Decided by what the path opens to, not by its spelling: /dev/stdout or /proc/self/fd/N lead
-  // through links to names such as "pipe:[1234]" that no folder holds.
-  const std::optional<struct stat> opened = status_if_present(path, true, what);
-  const bool opens = opened.has_value();
-  if (opens && S_ISDIR(opened->st_mode)) throw_system_error(what, EISDIR);
-  if (opens && !S_ISREG(opened->st_mode)) {
-    file.file_ = open_directly(path, 0, what);
-    return file;
+  const WriteTarget target = find_write_target(path, what);
+  switch (target.way) {
+    case WriteTarget::Way::kOwnDescriptor:
+      file.file_ = duplicate_for_writing(target.descriptor, what);
+      return file;
+    case WriteTarget::Way::kOpen:
+      file.file_ = open_directly(path, 0, what);
+      return file;
+    case WriteTarget::Way::kOpenTruncated:
+      file.file_ = open_directly(path, O_TRUNC, what);
+      return file;
+    case WriteTarget::Way::kReplace:
+      break;
   }
-  const LinkTarget target = follow_links(path, what);
-  if (target.exists && S_ISDIR(target.info.st_mode)) throw_system_error(what, EISDIR);
-  if (target.exists && !S_ISREG(target.info.st_mode)) {
-    file.file_ = open_directly(path, 0, what);
-    return file;
-  }
-  if (opens && !target.exists) {
-    // A regular file that no name holds any more, reached through a /proc link: a new file
-    // named after the link's text would receive nothing that the caller sees.
-    file.file_ = open_directly(path, O_TRUNC, what);
-    return file;
-  }
-  const FolderAndName location = split_path(target.path);
-  if (location.name.empty()) throw_system_error(what, EISDIR);
+  const FolderAndName location = split_path(target.file);
   // Renaming needs only the folder's permission; a file the user may not write stays refused.
-  if (target.exists && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (target.exists && ::faccessat(AT_FDCWD, target.file.c_str(), W_OK, AT_EACCESS) != 0) {
     throw_system_error(what, errno);
   }
   file.folder_ = open_folder(location.folder, what);

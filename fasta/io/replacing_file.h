@@ -13,17 +13,21 @@ namespace fasplice {
 
 // A file written under a temporary name that replaces `path` only when committed, so that a run
 // that fails or is interrupted leaves the old file as it was (users write over their only copy).
-// What happens is decided by what `path` opens to, not by how it is spelled:
+// What happens is decided by what `path` opens to, not by how it is spelled (see write_target.h):
 //
+// - `path` leading to a descriptor N of this process (/dev/stdout, /dev/stderr, /dev/fd/N,
+//   /proc/self/fd/N, or a link to one): N is duplicated and written where it stands, at its
+//   offset and with its flags (appended to under `>>`), whatever it leads to, a regular file
+//   included: never truncated, never replaced. An N that is not open for writing is an Error.
 // - `path` a regular file or missing: the temporary file ".<name>.XXXXXX" is created beside it
 //   (O_CREAT | O_EXCL, so never through a link); commit() renames it over `path`.
 // - `path` a symbolic link to a regular file or to nothing: the link stays; the temporary file
 //   goes beside the link's final target and replaces that target (a dangling link gets its target
 //   created).
-// - `path` opening to anything else that is not a directory (a pipe, also as /dev/stdout,
-//   /dev/fd/N or /proc/self/fd/N; a FIFO; a socket held by this process; /dev/null, /dev/full or
-//   another device): opened directly for writing, without a temporary file. So is a regular file
-//   that a /proc link still reaches but no name holds any more (it is truncated first).
+// - `path` opening to anything else that is not a directory (a pipe or a FIFO by name, /dev/null,
+//   /dev/full or another device): opened directly for writing, without a temporary file. So is a
+//   regular file that another process's /proc link still reaches but no name holds any more (it
+//   is truncated first).
 // - `path` a directory, or a regular file that the user may not write: an Error.
 //
 // A replaced file's permission bits (and, where allowed, its owner) are kept; a new file gets

@@ -231,12 +231,18 @@ TEST_F(ReplacingFileTest, PipeWhoseReaderHasGoneFailsTheWriteNamingThePath) {
   EXPECT_EQ(message.substr(0, bar), "cannot write '" + message.substr(bar + 3) + "': Broken pipe");
 }
 
-TEST_F(ReplacingFileTest, ProcLinkToARegularFileReplacesItOrWritesItWhenItHasNoName) {
+// Another process's /proc link is a name like any other: the regular file it leads to is replaced.
+TEST_F(ReplacingFileTest, OtherProcesssProcLinkToARegularFileReplacesItOrWritesItWhenItHasNoName) {
   const std::string output = path("out.fa");
   write_file(output, "old content");
   const int held = ::open(output.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
-  const std::string link = "/proc/self/fd/" + std::to_string(held);
+  const pid_t holder = ::fork();  // holds `held` too, under its own /proc/PID/fd
+  if (holder == 0) {
+    ::alarm(20);
+    for (;;) ::pause();
+  }
+  const std::string link = "/proc/" + std::to_string(holder) + "/fd/" + std::to_string(held);
 
   ReplacingFile named = ReplacingFile::create(link);
   named.write("new", 3);
@@ -254,7 +260,90 @@ TEST_F(ReplacingFileTest, ProcLinkToARegularFileReplacesItOrWritesItWhenItHasNoN
   EXPECT_EQ(::pread(held, written, sizeof written, 0), 7);
   EXPECT_EQ(std::string(written), "unnamed");
   EXPECT_TRUE(names_in(folder_).empty());
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
   ::close(held);
+}
+
+// `fasplice ... -out /dev/stdout >> log.txt`: the bytes go where the descriptor stands, with its
+// flags, and the file it leads to is never truncated or replaced, whatever its name.
+TEST_F(ReplacingFileTest, OwnDescriptorIsWrittenWhereItStandsAndItsFileNeverReplaced) {
+  const struct {
+    const char* name;
+    int flags;
+    off_t offset;
+    bool unlinked;
+    std::string expected;
+  } cases[] = {
+      {"appended", O_WRONLY | O_APPEND, 0, false, "0123456789NEW"},
+      {"at its offset", O_WRONLY, 4, false, "0123NEW789"},
+      {"read and write", O_RDWR, 10, false, "0123456789NEW"},
+      {"no name left", O_WRONLY | O_APPEND, 0, true, "0123456789NEW"},
+  };
+  for (const auto& c : cases) {
+    const std::string log = path("log.txt");
+    ASSERT_EQ(::symlink(("/dev/fd/" + std::to_string(100)).c_str(), path("to-fd").c_str()), 0);
+    for (const std::string& form :
+         {std::string("/dev/fd/100"), std::string("/proc/self/fd/100"), path("to-fd")}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + form);
+      write_file(log, "0123456789");
+      const int opened = ::open(log.c_str(), c.flags | O_CLOEXEC);
+      ASSERT_EQ(::dup2(opened, 100), 100);
+      ::close(opened);
+      const int reader = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);  // also once unlinked
+      ASSERT_EQ(::lseek(100, c.offset, SEEK_SET), c.offset);
+      struct stat before;
+      ASSERT_EQ(::fstat(100, &before), 0);
+      if (c.unlinked) {
+        ASSERT_EQ(::unlink(log.c_str()), 0);
+      }
+
+      ReplacingFile file = ReplacingFile::create(form);
+      EXPECT_EQ(file.temporary_file_descriptor(), -1);
+      file.write("NEW", 3);
+      file.commit();
+      char content[32] = {};
+      EXPECT_EQ(::pread(reader, content, sizeof content, 0),
+                static_cast<ssize_t>(c.expected.size()));
+      EXPECT_EQ(std::string(content), c.expected);
+      if (!c.unlinked) {
+        struct stat after;
+        ASSERT_EQ(::stat(log.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+      }
+      EXPECT_EQ(names_in(folder_).size(), c.unlinked ? 1u : 2u) << "a temporary file was left";
+      ::close(100);
+      ::close(reader);
+      ::unlink(log.c_str());
+    }
+    ::unlink(path("to-fd").c_str());
+  }
+
+  // Standard output itself, opened for appending.
+  const std::string log = path("stdout.txt");
+  write_file(log, "earlier\n");
+  const std::string appended = run_in_child([&] {
+    const int opened = ::open(log.c_str(), O_WRONLY | O_APPEND);
+    if (opened < 0 || ::dup2(opened, STDOUT_FILENO) != STDOUT_FILENO) return std::string("no fd");
+    ReplacingFile file = ReplacingFile::create("/dev/stdout");
+    file.write("NEW\n", 4);
+    file.commit();
+    return read_file(log);
+  });
+  EXPECT_EQ(appended, "earlier\nNEW\n");
+}
+
+TEST_F(ReplacingFileTest, OwnDescriptorNotOpenForWritingIsRefusedAndItsFileKept) {
+  const std::string input = path("in.fa");
+  write_file(input, ">a\nACGT\n");
+  const int read_only = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(read_only, 0);
+  const std::string form = "/dev/fd/" + std::to_string(read_only);
+  EXPECT_EQ(error_of([&] { (void)ReplacingFile::create(form); }),
+            "cannot write '" + form + "': Bad file descriptor");
+  EXPECT_EQ(read_file(input), ">a\nACGT\n");
+  EXPECT_EQ(names_in(folder_), std::vector<std::string>{"in.fa"});
+  ::close(read_only);
 }
 
 TEST_F(ReplacingFileTest, UnusablePathIsReportedWithItsNameAndReason) {
