@@ -195,12 +195,13 @@ bool can_inject_faults() {
 }
 
 // The status of the program run in `dir` with `arguments` under strace with `tampering`, its
-// standard error in `err`.
+// standard error in `err`. In a sanitizer build the leak check is off: it cannot run under ptrace.
 int run_with_faults(const ScratchDir& dir, const std::string& tampering,
                     const std::string& arguments, std::string& err) {
   const ScratchDir logs;
-  const int status = shell_in(dir, "strace -f -o /dev/null " + tampering + " " + FASPLICE_BINARY +
-                                       " " + arguments + " 2>" + logs.path("err"));
+  const int status = shell_in(
+      dir, "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o /dev/null " +
+               tampering + " " + FASPLICE_BINARY + " " + arguments + " 2>" + logs.path("err"));
   err = ScratchDir::read(logs.path("err"));
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
