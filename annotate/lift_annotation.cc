@@ -51,11 +51,6 @@ bool starts_sequences(AnnotationFormat format, std::string_view text) {
          (text.starts_with("##FASTA") || text.starts_with('>'));
 }
 
-// GFF3's "###": no line after it refers to a line before it.
-bool ends_forward_references(std::string_view text) {
-  return text.starts_with("###") && text.find_first_not_of(" \t", 3) == std::string_view::npos;
-}
-
 // Old start, from 0, of a feature line (by its tabs), or false where the line does not give one.
 bool start_of_line(AnnotationFormat format, const TextLine& line, std::uint64_t& start) {
   const std::size_t column = format == AnnotationFormat::kBed ? 1 : 3;
@@ -75,14 +70,12 @@ struct RecordRole {
 };
 
 // One copy of the added features, or the gene generated for an insert without any: with edit
-// `edit` of plan.edited[edited], before line `line`, which is the first feature line of the
-// record after line `after_line` (0: none) that starts at or after the edit's cut.
+// `edit` of plan.edited[edited], before line `line`.
 struct Placement {
   std::size_t edited = 0;
   std::size_t edit = 0;
   std::uint64_t line = kAtTheEnd;
   bool generated = false;
-  std::uint64_t after_line = 0;
 };
 
 // The gene_id and transcript_id values of the added GTF features, by insert name ("" for the one
@@ -166,10 +159,9 @@ class AnnotationLifter {
   void lift_line(const LineReader& lines, const TextLine& line) {
     const std::string& path = lines.path();
     if (!is_feature_line(line.text)) {
-      if (format_ == AnnotationFormat::kGff3 && sorted_.holds_lines() &&
-          ends_forward_references(line.text)) {
-        release_before_directive(line.number);
-      }
+      // Held lines stay on their side of comments and directives (GFF3's "###" promises that no
+      // later line refers to an earlier one).
+      sorted_.release_all();
       if (format_ == AnnotationFormat::kGff3 && line.text.starts_with("##sequence-region")) {
         write_sequence_region(line);
       } else {
@@ -224,8 +216,10 @@ class AnnotationLifter {
     if (format_ == AnnotationFormat::kBed) {
       const BedLine bed = parse_bed_line(line.text, line.tabs, path, line.number);
       check_within_record(bed.end, map, line.number);
-      if (dropping_ && dropped(bed_.cut_of(map, bed, path, line.number), line)) return;
-      count(bed_.lift(map, bed, line.text, line.ending, sorted_, path, line.number), line);
+      if (!dropping_ || !dropped(bed_.cut_of(map, bed, path, line.number), line)) {
+        count(bed_.lift(map, bed, line.text, line.ending, sorted_, path, line.number), line);
+      }
+      if (sorted_.holds_lines()) sorted_.release_through(map.start_of(bed.start));
     } else {
       const GffLine gff = parse_gff_line(line.text, line.tabs, path, line.number);
       check_within_record(gff.end, map, line.number);
@@ -240,21 +234,11 @@ class AnnotationLifter {
                           &path,
                           line.number});
       }
-      if (dropping_ && dropped(drop_.cut_of(map, gff), line)) return;
-      count(gff_.lift(map, gff, line.text, line.ending, sorted_), line);
+      if (!dropping_ || !dropped(drop_.cut_of(map, gff), line)) {
+        count(gff_.lift(map, gff, line.text, line.ending, sorted_), line);
+      }
+      if (sorted_.holds_lines()) sorted_.release_through(map.start_of(gff.start - 1));
     }
-  }
-
-  // Before GFF3's "###", which the held lines' parents stand before: the held lines, and before
-  // them the added features due before the record's next feature line (they start before the
-  // held lines, which follow the edit's cut).
-  void release_before_directive(std::uint64_t line_number) {
-    while (next_placement_ < placements_.size() &&
-           placements_[next_placement_].edited == held_record_ &&
-           placements_[next_placement_].after_line < line_number) {
-      write_added(placements_[next_placement_++]);
-    }
-    sorted_.release_all();
   }
 
   // The first passes of PartialFeatures::kDrop: the transcripts that the edits cut, then the genes
@@ -572,7 +556,6 @@ class AnnotationLifter {
         const std::vector<RecordEdit>& edits = plan_.edited[role.edited].edits;
         for (; next < end && edits[placements_[next].edit].cut_start <= start; ++next) {
           placements_[next].line = line.number;
-          placements_[next].after_line = last_line_of_record[role.edited];
           --unplaced;
         }
       }
@@ -580,9 +563,7 @@ class AnnotationLifter {
     }
     for (std::size_t edited = 0; edited < plan_.edited.size(); ++edited) {
       for (std::size_t i = next_of_record[edited]; i < first_of_record[edited + 1]; ++i) {
-        if (last_line_of_record[edited] == 0) continue;
-        placements_[i].line = last_line_of_record[edited] + 1;
-        placements_[i].after_line = last_line_of_record[edited];
+        if (last_line_of_record[edited] > 0) placements_[i].line = last_line_of_record[edited] + 1;
       }
     }
     std::stable_sort(placements_.begin(), placements_.end(),

@@ -47,9 +47,15 @@ struct LiftSummary {
 };
 
 // Lifts the annotation through the plan's edits and writes it, in the same format and line
-// order, to `lifted`, but for the parts of split features and the added features, which go among
-// the lines by their new starts (SortedOutput): an annotation sorted by record and start stays
-// so. Every feature line that cannot follow goes to `unmapped` after a comment line with the
+// order, to `lifted`, but for the lines that start further on than later lines of their record
+// may start (the parts of a split feature after its first, a BED interval whose first block goes,
+// a reverse-complemented insert's features):
+// those wait (SortedOutput) until a later line of the record, written or not, shows that no line
+// after it starts before them, or until a line that is not a feature (a comment, a directive
+// such as GFF3's "###", a blank line) or another record comes. An annotation sorted by record and
+// start thus stays sorted, unless a comment stands between a feature split at a cut and the next
+// line after the cut: the feature's later parts go before the comment, the added features after
+// it. Every feature line that cannot follow goes to `unmapped` after a comment line with the
 // reason, as liftOver writes them:
 //   "#Deleted in new"                                   inside removed residues;
 //   "#Partially deleted in new"                         with PartialFeatures::kDrop, a line of a
@@ -75,10 +81,9 @@ struct LiftSummary {
 // the edited record and moved to where the insert starts in it; each edit's copy goes before the
 // first line of its record whose feature starts at or after the edit's cut, else after the
 // record's last line, else at the end (alone, GFF3 with its version line, when there is no
-// annotation); before a GFF3 "###" that the parts of a feature split at the cut must precede. A
-// reverse-complemented insert's features are mirrored within it with their strands swapped. The
-// second and later copies of one insert get "_2",
-// "_3", ... after their GFF3 ID and Parent values and GTF gene_id and transcript_id values.
+// annotation). A reverse-complemented insert's features are mirrored within it with their
+// strands swapped. The second and later copies of one insert get "_2", "_3", ... after their
+// GFF3 ID and Parent values and GTF gene_id and transcript_id values.
 // Finding their places reads the annotation twice. With PartialFeatures::kDrop, finding the cut
 // transcripts of a GFF3 or GTF annotation reads it once or twice more.
 //

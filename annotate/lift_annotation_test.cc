@@ -9,6 +9,7 @@
 #include <string>
 
 #include "annotate/lift_fixture.h"
+#include "fasta/io/error.h"
 #include "splice/model/test_plans.h"
 
 namespace fasplice {
@@ -428,7 +429,7 @@ TEST_F(LiftFileTest, ErrorsNameTheFileAndLine) {
 // An exon line whose ninth column is empty is a GTF line without the IDs it needs (GFF3 writes
 // '.' there), whatever the file's other lines leave open.
 TEST_F(LiftFileTest, ExonWithAnEmptyNinthColumnFailsAsAGtfExonWithoutIds) {
-  const std::string file = "'" + path("annotation.in") + "'";
+  const std::string file = in_quotes(path("annotation.in"));
   const std::string without_ids =
       ": the exon carries no gene_id: index builders need both on every exon";
   EXPECT_EQ(lift_error(kReplace, "chr1\tsrc\texon\t61\t80\t.\t+\t.\t\n"),

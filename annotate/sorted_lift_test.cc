@@ -75,8 +75,6 @@ std::vector<std::string> line_keys(const std::string& text, AnnotationFormat for
 class SortedLiftTest : public testing_support::LiftFixture {};
 
 TEST_F(SortedLiftTest, SplitPartsAndAddedFeaturesGoByTheirNewStarts) {
-  const std::string gfp_gff3 = "##gff-version 3\n" + gff("gfp", "gene", 1, 5, "ID=gfp") +
-                               gff("gfp", "CDS", 2, 4, "ID=cds;Parent=gfp", "0");
   struct Case {
     const char* what;
     std::vector<RecordEdit> edits;
@@ -100,13 +98,14 @@ TEST_F(SortedLiftTest, SplitPartsAndAddedFeaturesGoByTheirNewStarts) {
        "",
        {"chr1 exon 31 40", "chr1 CDS 35 40", "chr1 exon 46 75", "chr1 CDS 46 65",
         "chr2 exon 1 10"}},
-      {"GFF3: before a ###, the added features, then the parts that follow the cut",
+      {"GFF3: the parts that follow the cut go before a ###, which ends references to them",
        {edit_of(40, 40, 5, "gfp")},
        "##gff-version 3\n" + gff("chr1", "mRNA", 11, 60, "ID=a") +
-           gff("chr1", "exon", 11, 60, "Parent=a") + "###\n" + gff("chr1", "gene", 71, 90, "ID=b"),
-       gfp_gff3,
-       {"##gff-version 3", "chr1 mRNA 11 65", "chr1 exon 11 40", "chr1 gene 41 45",
-        "chr1 CDS 42 44", "chr1 exon 46 65", "###", "chr1 gene 76 95"}},
+           gff("chr1", "exon", 11, 60, "Parent=a") + gff("chr1", "CDS", 31, 60, "Parent=a", "0") +
+           "###\n" + gff("chr1", "gene", 71, 90, "ID=b"),
+       "",
+       {"##gff-version 3", "chr1 mRNA 11 65", "chr1 exon 11 40", "chr1 CDS 31 40",
+        "chr1 exon 46 65", "chr1 CDS 46 65", "###", "chr1 gene 76 95"}},
       {"GFF3: a reverse-complemented insert's features, mirrored",
        {edit_of(40, 40, 10, "gfp", true)},
        "##gff-version 3\n" + gff("chr1", "gene", 1, 10, "ID=u") +

@@ -26,17 +26,22 @@ class HeldText {
 // annotation's lines come in the order of their starts. Lines go out as the lift writes them,
 // except the few that start further on than a line still to come may start (the second part of
 // an exon split by an insert, a reverse-complemented insert's features): those are held until a
-// line that starts at or after them goes out, or until the caller releases them all (at the end
-// of the record). Lines already in order keep it: held lines of one start go out in the order
-// they were held, before a later line of the same start. Memory holds only the held lines.
+// line that starts at or after them goes out, or the caller releases them (as the input passes
+// them, or all at once at a comment or at the end of the record). Lines already in order keep
+// it: held lines of one start go out in the order they were held, before a later line of the
+// same start. Memory holds only the held lines.
 class SortedOutput {
  public:
   explicit SortedOutput(OutputBuffer& out) : out_(out) {}
 
   // The output, for a line that starts at `start` (new, from 0) while no line still to come
-  // starts before it: the held lines that start at or before it go out first.
+  // starts before it: the held lines that start at or before it go out first, the line on a
+  // line of its own after them.
   OutputBuffer& at(std::uint64_t start) {
-    if (!held_.empty()) release_through(start);
+    if (!held_.empty()) {
+      release_through(start);
+      end_open_line();
+    }
     return out_;
   }
 

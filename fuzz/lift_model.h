@@ -113,8 +113,12 @@ inline std::string shown_column(const std::string& value) { return fasplice::in_
   throw Failure{fasplice::file_line(path, line) + ": " + what};
 }
 
+// Lines without attributes leave the format open; an empty ninth column (GFF3 writes '.') makes
+// it GTF where nothing else decides.
 inline std::string detect(const std::string& path, const std::string& bytes) {
   int undecided = 0;
+  bool empty_attributes = false;
+  const auto open_format = [&] { return std::string(empty_attributes ? "GTF" : "GFF3"); };
   for (const AnnotationLine& line : lines_of(bytes)) {
     if (line.text.starts_with("##gff-version")) {
       std::string version = line.text.substr(13);
@@ -127,17 +131,18 @@ inline std::string detect(const std::string& path, const std::string& bytes) {
     if (columns.size() == 9 && number(columns[3]) && number(columns[4])) {
       const std::size_t mark = columns[8].find_first_of("= ");
       if (mark == std::string::npos) {
-        if (++undecided == 1000) return "GFF3";
+        if (columns[8].empty()) empty_attributes = true;
+        if (++undecided == 1000) return open_format();
         continue;
       }
       return columns[8][mark] == '=' ? "GFF3" : "GTF";
     }
-    if (undecided > 0) return "GFF3";
+    if (undecided > 0) return open_format();
     fail_at(path, line.number,
             "cannot tell the format: expected a GFF3 or GTF line (9 tab-separated columns, "
             "start and end in columns 4 and 5) or a BED line (tab-separated chrom, start, end)");
   }
-  if (undecided > 0) return "GFF3";
+  if (undecided > 0) return open_format();
   throw Failure{fasplice::in_quotes(path) +
                 " holds no feature line: cannot tell its format (GFF3, GTF or BED)"};
 }
@@ -473,9 +478,43 @@ class Model {
                             " on are not carried over: they are the old ones\n";
         break;
       }
+      // A comment, a directive (GFF3's "###": no later line refers to an earlier one) or a blank
+      // line: the waiting lines go before it.
+      if (!is_feature(line.text)) release(kEverything);
       lift_line(line);
     }
     if (!added_written) write_added();
+    release(kEverything);
+  }
+
+  // The lifted file in the order of the new starts (from 0), where the annotation is in the
+  // order of its starts: a line goes out once no line still to come may start before it, after
+  // the waiting lines that start at or before it; else it waits until a later line of the
+  // record shows that none after it can (see lift_line). The parts of a feature after its first
+  // wait, and so does a BED line whose first block the edit removes.
+  void put(std::uint64_t start, const std::string& text) {
+    release(start);
+    end_open_line();
+    result_.lifted += text;
+  }
+  // Only the annotation's last line may lack its line feed: a line after it starts with one.
+  void end_open_line() {
+    if (!result_.lifted.empty() && result_.lifted.back() != '\n') result_.lifted += '\n';
+  }
+  void wait(std::uint64_t start, const std::string& text) {
+    waiting_.push_back({start, waiting_order_++, text});
+  }
+  // Writes out the waiting lines that start at or before `through`, by start, then by order.
+  void release(std::uint64_t through) {
+    std::sort(waiting_.begin(), waiting_.end(), [](const Waiting& x, const Waiting& y) {
+      return x.start != y.start ? x.start < y.start : x.order < y.order;
+    });
+    std::size_t out = 0;
+    for (; out < waiting_.size() && waiting_[out].start <= through; ++out) {
+      end_open_line();
+      result_.lifted += waiting_[out].text;
+    }
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(out));
   }
 
   void lift_line(const AnnotationLine& line) {
@@ -524,6 +563,9 @@ class Model {
     } else {
       ++result_.changed;
     }
+    // No later line starts before this one's start goes.
+    const std::string start_column = split(line.text, '\t')[bed() ? 1 : 3];
+    release(map_.start_of(*number(start_column) - (bed() ? 0 : 1)));
   }
 
   void check_within_record(std::uint64_t end, std::uint64_t number) const {
@@ -611,13 +653,12 @@ class Model {
         removed = true;
         return;
       }
-      result_.lifted +=
-          gff_text(gff, gff.columns[0], 0, new_length_, phase, "contains_edit") + line.ending;
+      put(0, gff_text(gff, gff.columns[0], 0, new_length_, phase, "contains_edit") + line.ending);
       return;
     }
     if (b <= map_.s) {
       unchanged = true;
-      result_.lifted += line.text + line.ending;
+      put(a, line.text + line.ending);
       return;
     }
     const std::vector<Piece> parts = pieces(map_, a, b, is_structure_part(gff.columns[2]));
@@ -633,10 +674,15 @@ class Model {
       const Piece& part = parts[i];
       // Each part ends its line; the line end of the last line of the file, if none, only the last.
       const std::string ending = i + 1 < parts.size() && line.ending.empty() ? "\n" : line.ending;
-      result_.lifted +=
+      const std::string text =
           gff_text(gff, gff.columns[0], part.a, part.b,
                    phase_after(phase, minus ? part.lost_right : part.lost_left), change) +
           ending;
+      if (i == 0) {
+        put(part.a, text);
+      } else {
+        wait(part.a, text);
+      }
     }
   }
 
@@ -669,7 +715,7 @@ class Model {
     }
     if (bed.end <= map_.s) {
       unchanged = true;
-      result_.lifted += line.text + line.ending;
+      put(bed.start, line.text + line.ending);
       return;
     }
     std::vector<std::string> columns = bed.columns;
@@ -716,12 +762,17 @@ class Model {
     columns[1] = std::to_string(interval.a);
     columns[2] = std::to_string(interval.b);
     shifted = bed.start >= map_.e;
-    result_.lifted += joined(columns) + line.ending;
+    // Met by the edit (not only moved by it), its first block gone.
+    if (blocks && bed.start < map_.e && interval.a > map_.start_of(bed.start)) {
+      wait(interval.a, joined(columns) + line.ending);
+    } else {
+      put(interval.a, joined(columns) + line.ending);
+    }
   }
 
   void write_added() {
     if (!lift_.added) return;
-    if (!result_.lifted.empty() && result_.lifted.back() != '\n') result_.lifted += '\n';
+    end_open_line();
     for (const AnnotationLine& line : lines_of(*lift_.added)) {
       if (starts_sequences(line.text)) break;
       if (!is_feature(line.text)) continue;
@@ -739,14 +790,14 @@ class Model {
         columns[0] = lift_.record_name;
         columns[1] = std::to_string(at + parsed.start);
         columns[2] = std::to_string(at + parsed.end);
-        result_.lifted += joined(columns) + ending;
+        put(at + parsed.start, joined(columns) + ending);
       } else {
         const Gff parsed = parse_gff(line, lift_.added_path);
         check_within_insert(parsed.end, line.number);
         if (gtf()) check_ids(parsed, lift_.added_path, line.number, true);
-        result_.lifted += gff_text(parsed, lift_.record_name, at + parsed.start - 1,
-                                   at + parsed.end, parsed.columns[7], "inserted") +
-                          ending;
+        put(at + parsed.start - 1, gff_text(parsed, lift_.record_name, at + parsed.start - 1,
+                                            at + parsed.end, parsed.columns[7], "inserted") +
+                                       ending);
       }
       ++result_.added;
     }
@@ -760,8 +811,17 @@ class Model {
     }
   }
 
+  struct Waiting {
+    std::uint64_t start;
+    std::uint64_t order;
+    std::string text;
+  };
+  static constexpr std::uint64_t kEverything = static_cast<std::uint64_t>(-1);
+
   const ModelLift& lift_;
   Map map_;
+  std::vector<Waiting> waiting_;
+  std::uint64_t waiting_order_ = 0;
   std::uint64_t new_length_;
   ModelResult result_;
   bool first_record_seen_ = false;
