@@ -182,7 +182,8 @@ class Scanner {
   void finish_record() {
     if (!in_record_) return;
     if (current_.end_offset == current_.fai.offset && header_has_carriage_return_) {
-      throw Error(in_quotes(source_.path()) + " has lines that end in a carriage return alone (line " +
+      throw Error(in_quotes(source_.path()) +
+                  " has lines that end in a carriage return alone (line " +
                   std::to_string(current_.header_line) +
                   "): only line feeds, or a carriage return and a line feed, end lines");
     }
