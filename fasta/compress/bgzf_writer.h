@@ -24,7 +24,7 @@ class BlockCompressionPool;
 // `file` (an Error naming its path). Committing `file` is the caller's task, after finish().
 // With `threads` > 1, blocks are compressed on that many worker threads while the caller goes on
 // writing; the output is the same bytes as with one thread.
-class BgzfWriter : public ByteSink {
+class BgzfWriter final : public ByteSink {
  public:
   static constexpr std::size_t kOutputBufferBytes = std::size_t{1} << 20;
 

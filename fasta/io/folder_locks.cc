@@ -39,9 +39,12 @@ FolderLocks::FolderLocks(const std::vector<std::string>& folders,
       open.push_back(std::move(folder));
     }
   }
-  std::ranges::sort(open, {}, place);
-  const auto repeated = std::ranges::unique(open, {}, place);
-  open.erase(repeated.begin(), repeated.end());
+  // Iterator algorithms: clang 14 cannot use libstdc++ 12's ranges::unique with move-only elements.
+  std::sort(open.begin(), open.end(),
+            [](const OpenFolder& a, const OpenFolder& b) { return place(a) < place(b); });
+  open.erase(std::unique(open.begin(), open.end(),
+                         [](const OpenFolder& a, const OpenFolder& b) { return place(a) == place(b); }),
+             open.end());
 
   bool announced = false;
   for (OpenFolder& folder : open) {

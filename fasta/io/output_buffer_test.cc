@@ -66,7 +66,7 @@ TEST_F(OutputBufferTest, NumbersAreWrittenAsTheirDecimalDigits) {
 }
 
 // Collects what a compressor in front of the file would take.
-class CollectingSink : public ByteSink {
+class CollectingSink final : public ByteSink {
  public:
   void write(const char* data, std::size_t size) override { bytes.append(data, size); }
   std::string bytes;
