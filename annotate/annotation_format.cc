@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "annotate/feature_line.h"
-#include "annotate/line_reader.h"
-#include "fasta/io/error.h"
+#include "base/text/line_reader.h"
+#include "base/io/error.h"
 
 namespace fasplice {
 namespace {

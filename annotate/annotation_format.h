@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fasta/source/byte_source.h"
+#include "base/source/byte_source.h"
 
 namespace fasplice {
 

@@ -9,7 +9,7 @@
 #include "annotate/feature_line.h"
 #include "annotate/lift_outcome.h"
 #include "annotate/sorted_output.h"
-#include "splice/model/coordinate_map.h"
+#include "edit/coordinate_map.h"
 
 namespace fasplice {
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "fasta/io/error.h"
+#include "base/io/error.h"
 
 namespace fasplice {
 namespace {

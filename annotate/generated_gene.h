@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "annotate/annotation_format.h"
-#include "fasta/io/output_buffer.h"
+#include "base/io/output_buffer.h"
 
 namespace fasplice {
 

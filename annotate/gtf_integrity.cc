@@ -1,7 +1,7 @@
 #include "annotate/gtf_integrity.h"
 
 #include "annotate/feature_line.h"
-#include "fasta/io/error.h"
+#include "base/io/error.h"
 
 namespace fasplice {
 namespace {

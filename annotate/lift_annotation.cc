@@ -14,13 +14,13 @@
 #include "annotate/generated_gene.h"
 #include "annotate/gff_lift.h"
 #include "annotate/gtf_integrity.h"
-#include "annotate/line_reader.h"
+#include "base/text/line_reader.h"
 #include "annotate/partial_drop.h"
 #include "annotate/reserved_names.h"
 #include "annotate/sorted_output.h"
-#include "fasta/io/error.h"
-#include "fasta/io/output_buffer.h"
-#include "splice/model/coordinate_map.h"
+#include "base/io/error.h"
+#include "base/io/output_buffer.h"
+#include "edit/coordinate_map.h"
 
 namespace fasplice {
 namespace {

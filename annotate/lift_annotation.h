@@ -6,10 +6,10 @@
 
 #include "annotate/annotation_format.h"
 #include "annotate/partial_features.h"
-#include "fasta/io/byte_sink.h"
-#include "fasta/io/replacing_file.h"
-#include "fasta/source/byte_source.h"
-#include "splice/model/edit_plan.h"
+#include "base/io/byte_sink.h"
+#include "base/io/replacing_file.h"
+#include "base/source/byte_source.h"
+#include "edit/edit_plan.h"
 
 namespace fasplice {
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "annotate/lift_fixture.h"
-#include "fasta/io/error.h"
-#include "splice/model/test_plans.h"
+#include "tests/support/lift_fixture.h"
+#include "base/io/error.h"
+#include "tests/support/test_plans.h"
 
 namespace fasplice {
 namespace {

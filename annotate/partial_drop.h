@@ -10,7 +10,7 @@
 #include "annotate/annotation_format.h"
 #include "annotate/feature_line.h"
 #include "annotate/lift_outcome.h"
-#include "splice/model/coordinate_map.h"
+#include "edit/coordinate_map.h"
 
 namespace fasplice {
 

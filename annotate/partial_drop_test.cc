@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "annotate/lift_fixture.h"
-#include "splice/model/test_plans.h"
+#include "tests/support/lift_fixture.h"
+#include "tests/support/test_plans.h"
 
 namespace fasplice {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "annotate/annotation_format.h"
 #include "annotate/feature_attributes.h"
-#include "annotate/line_reader.h"
+#include "base/text/line_reader.h"
 
 namespace fasplice {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "annotate/lift_fixture.h"
-#include "splice/model/coordinate_map.h"
-#include "splice/model/test_plans.h"
+#include "tests/support/lift_fixture.h"
+#include "edit/coordinate_map.h"
+#include "tests/support/test_plans.h"
 
 namespace fasplice {
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "annotate/lift_annotation.h"
-#include "annotate/lift_fixture.h"
-#include "splice/model/test_plans.h"
+#include "tests/support/lift_fixture.h"
+#include "tests/support/test_plans.h"
 
 namespace fasplice {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fasta/io/output_buffer.h"
+#include "base/io/output_buffer.h"
 
 namespace fasplice {
 

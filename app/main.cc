@@ -5,9 +5,9 @@
 
 #include "app/options.h"
 #include "app/run_paths.h"
-#include "fasta/io/error.h"
-#include "fasta/io/folder_locks.h"
-#include "splice/run_edit.h"
+#include "base/io/error.h"
+#include "base/io/folder_locks.h"
+#include "app/run_edit.h"
 
 namespace {
 

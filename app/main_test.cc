@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/options.h"
-#include "tests/run_program.h"
-#include "tests/scratch_dir.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fasplice {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/options.h"
-#include "tests/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fasplice {
 namespace {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fasta/io/error.h"
-#include "splice/edit_request.h"
+#include "base/io/error.h"
+#include "app/edit_request.h"
 
 namespace fasplice {
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "fasta/io/error.h"
-#include "fasta/io/write_target.h"
+#include "base/io/error.h"
+#include "base/io/write_target.h"
 
 namespace fasplice {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fasta/io/error.h"
-#include "tests/scratch_dir.h"
+#include "base/io/error.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fasplice {
 namespace {

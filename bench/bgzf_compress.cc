@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "fasta/compress/bgzf_writer.h"
-#include "fasta/io/error.h"
-#include "fasta/io/posix_io.h"
-#include "fasta/io/replacing_file.h"
+#include "base/io/error.h"
+#include "base/io/posix_io.h"
+#include "base/io/replacing_file.h"
 
 namespace fasplice {
 namespace {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "annotate/lift_annotation.h"
-#include "fasta/io/replacing_file.h"
+#include "base/io/replacing_file.h"
 #include "fasta/reader/indexed_fasta.h"
-#include "fasta/source/byte_source.h"
+#include "base/source/byte_source.h"
 #include "splice/edit_table.h"
 #include "splice/splice.h"
 

@@ -36,13 +36,13 @@
 
 #include "annotate/lift_annotation.h"
 #include "annotate/partial_features.h"
-#include "fasta/io/error.h"
-#include "fasta/io/replacing_file.h"
-#include "fasta/source/byte_source.h"
+#include "base/io/error.h"
+#include "base/io/replacing_file.h"
+#include "base/source/byte_source.h"
 #include "fuzz/compress_bytes.h"
 #include "fuzz/lift_model.h"
 #include "fuzz/shown_bytes.h"
-#include "splice/model/edit_plan.h"
+#include "edit/edit_plan.h"
 
 namespace fasplice::fuzz {
 namespace {

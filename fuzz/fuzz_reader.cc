@@ -34,12 +34,12 @@
 #include <utility>
 #include <vector>
 
-#include "fasta/io/error.h"
+#include "base/io/error.h"
 #include "fasta/reader/index_store.h"
 #include "fasta/reader/indexed_fasta.h"
 #include "fasta/reader/record_layout.h"
-#include "fasta/source/gzip_magic.h"
-#include "fasta/source/memory_source.h"
+#include "base/source/gzip_magic.h"
+#include "base/source/memory_source.h"
 #include "fuzz/compress_bytes.h"
 #include "fuzz/linear_model.h"
 #include "fuzz/shown_bytes.h"

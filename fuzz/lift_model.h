@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fasta/io/error.h"
+#include "base/io/error.h"
 
 namespace fasplice::fuzz {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "fasta/io/error.h"
-#include "fasta/source/byte_source.h"
+#include "base/io/error.h"
+#include "base/source/byte_source.h"
 
 namespace fasplice {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "fasta/io/error.h"
-#include "tests/scratch_dir.h"
+#include "base/io/error.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fasplice {
 namespace {

@@ -7,7 +7,7 @@
 #include "fasta/reader/indexed_fasta.h"
 #include "fasta/writer/fasta_output.h"
 #include "fasta/writer/fasta_writer.h"
-#include "tests/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fasplice {
 namespace {

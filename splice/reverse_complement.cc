@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "fasta/io/error.h"
+#include "base/io/error.h"
 
 namespace fasplice {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "fasta/reader/indexed_fasta.h"
 #include "splice/edit_table.h"
-#include "splice/model/edit_plan.h"
+#include "edit/edit_plan.h"
 #include "splice/write_fasta.h"
 
 namespace fasplice {

@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "fasta/io/error.h"
+#include "base/io/error.h"
 #include "splice/write_fasta.h"
-#include "tests/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fasplice {
 namespace {

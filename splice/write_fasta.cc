@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "fasta/io/posix_io.h"
+#include "base/io/posix_io.h"
 #include "fasta/writer/fasta_writer.h"
 #include "fasta/writer/output_index.h"
 #include "splice/reverse_complement.h"

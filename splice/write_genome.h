@@ -4,7 +4,7 @@
 
 #include "fasta/reader/indexed_fasta.h"
 #include "fasta/writer/fasta_output.h"
-#include "splice/model/edit_plan.h"
+#include "edit/edit_plan.h"
 
 namespace fasplice {
 

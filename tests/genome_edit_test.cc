@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/run_program.h"
-#include "tests/scratch_dir.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fasplice {
 namespace {

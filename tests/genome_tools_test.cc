@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/genome_text.h"
-#include "tests/run_program.h"
-#include "tests/scratch_dir.h"
+#include "tests/support/genome_text.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fasplice {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "fasta/compress/bgzf_block.h"
 #include "fasta/compress/block_compression_pool.h"
-#include "fasta/io/error.h"
+#include "base/io/error.h"
 
 namespace fasplice {
 namespace {

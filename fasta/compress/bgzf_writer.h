@@ -8,8 +8,8 @@
 
 #include "fasta/compress/block_deflater.h"
 #include "fasta/compress/libdeflate_deflater.h"
-#include "fasta/io/byte_sink.h"
-#include "fasta/io/replacing_file.h"
+#include "base/io/byte_sink.h"
+#include "base/io/replacing_file.h"
 
 namespace fasplice {
 

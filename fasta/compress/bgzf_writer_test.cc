@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fasta/compress/bgzf_block.h"
-#include "fasta/io/error.h"
-#include "tests/scratch_dir.h"
+#include "base/io/error.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fasplice {
 namespace {

@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "fasta/io/error.h"
+#include "base/io/error.h"
 
 namespace fasplice {
 namespace {

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "fasta/io/error.h"
+#include "base/io/error.h"
 #include "fasta/reader/indexed_fasta.h"
-#include "tests/linear_fasta.h"
-#include "tests/scratch_dir.h"
+#include "tests/support/linear_fasta.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fasplice {
 namespace {

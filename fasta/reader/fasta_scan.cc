@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "fasta/format/byte_counts.h"
-#include "fasta/io/error.h"
+#include "base/io/error.h"
 
 namespace fasplice {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "fasta/io/error.h"
-#include "fasta/io/posix_io.h"
-#include "fasta/io/replacing_file.h"
+#include "base/io/error.h"
+#include "base/io/posix_io.h"
+#include "base/io/replacing_file.h"
 
 namespace fasplice {
 namespace {

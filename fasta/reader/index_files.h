@@ -6,7 +6,7 @@
 
 #include "fasta/format/fai_index.h"
 #include "fasta/reader/record_layout.h"
-#include "fasta/source/byte_source.h"
+#include "base/source/byte_source.h"
 
 namespace fasplice {
 

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fasta/io/posix_io.h"
+#include "base/io/posix_io.h"
 
 namespace fasplice {
 namespace {

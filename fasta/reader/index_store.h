@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fasta/reader/index_files.h"
-#include "fasta/source/byte_source.h"
+#include "base/source/byte_source.h"
 
 namespace fasplice {
 

@@ -13,7 +13,7 @@
 #include "fasta/reader/index_store.h"
 #include "fasta/reader/record_layout.h"
 #include "fasta/reader/residue_stream.h"
-#include "fasta/source/byte_source.h"
+#include "base/source/byte_source.h"
 
 namespace fasplice {
 

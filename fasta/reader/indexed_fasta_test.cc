@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "fasta/io/error.h"
-#include "tests/linear_fasta.h"
-#include "tests/scratch_dir.h"
+#include "base/io/error.h"
+#include "tests/support/linear_fasta.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fasplice {
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "fasta/format/fai_index.h"
-#include "fasta/source/byte_source.h"
+#include "base/source/byte_source.h"
 
 namespace fasplice {
 

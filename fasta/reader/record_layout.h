@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fasta/format/fai_index.h"
-#include "fasta/io/error.h"
+#include "base/io/error.h"
 
 namespace fasplice {
 

@@ -5,7 +5,7 @@
 
 #include "fasta/format/residue_sink.h"
 #include "fasta/reader/record_layout.h"
-#include "fasta/source/byte_source.h"
+#include "base/source/byte_source.h"
 
 namespace fasplice {
 

@@ -9,9 +9,9 @@
 
 #include "fasta/compress/bgzf_writer.h"
 #include "fasta/format/fai_index.h"
-#include "fasta/io/output_buffer.h"
-#include "fasta/io/output_group.h"
-#include "fasta/io/replacing_file.h"
+#include "base/io/output_buffer.h"
+#include "base/io/output_group.h"
+#include "base/io/replacing_file.h"
 #include "fasta/writer/fasta_writer.h"
 #include "fasta/writer/split_every_60.h"
 

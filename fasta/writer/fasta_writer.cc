@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "fasta/compress/bgzf_writer.h"
-#include "fasta/io/error.h"
-#include "fasta/io/output_buffer.h"
-#include "fasta/io/posix_io.h"
-#include "fasta/io/replacing_file.h"
+#include "base/io/error.h"
+#include "base/io/output_buffer.h"
+#include "base/io/posix_io.h"
+#include "base/io/replacing_file.h"
 #include "fasta/writer/sequence_lines.h"
 #include "fasta/writer/split_every_60.h"
 

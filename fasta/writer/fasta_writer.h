@@ -9,7 +9,7 @@
 
 #include "fasta/compress/libdeflate_deflater.h"
 #include "fasta/format/residue_sink.h"
-#include "fasta/io/output_group.h"
+#include "base/io/output_group.h"
 
 namespace fasplice {
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "fasta/io/error.h"
-#include "fasta/io/output_buffer.h"
+#include "base/io/error.h"
+#include "base/io/output_buffer.h"
 #include "fasta/writer/split_every_60.h"
-#include "tests/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fasplice {
 namespace {

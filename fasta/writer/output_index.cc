@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include "fasta/io/error.h"
-#include "fasta/io/posix_io.h"
-#include "fasta/io/removed_file.h"
-#include "fasta/io/replacing_file.h"
+#include "base/io/error.h"
+#include "base/io/posix_io.h"
+#include "base/io/removed_file.h"
+#include "base/io/replacing_file.h"
 #include "fasta/writer/split_every_60.h"
 
 namespace fasplice {

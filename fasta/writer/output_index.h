@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fasta/format/fai_index.h"
-#include "fasta/io/output_group.h"
+#include "base/io/output_group.h"
 #include "fasta/writer/fasta_writer.h"
 
 namespace fasplice {

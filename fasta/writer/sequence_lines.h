@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "fasta/format/residue_sink.h"
-#include "fasta/io/output_buffer.h"
+#include "base/io/output_buffer.h"
 #include "fasta/writer/split_every_60.h"
 
 namespace fasplice {

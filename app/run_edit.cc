@@ -1,0 +1,137 @@
+#include "app/run_edit.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+
+#include "annotate/lift_annotation.h"
+#include "fasta/compress/bgzf_writer.h"
+#include "base/io/error.h"
+#include "base/io/output_group.h"
+#include "fasta/reader/indexed_fasta.h"
+#include "base/source/byte_source.h"
+#include "fasta/writer/output_index.h"
+#include "splice/edit_table.h"
+#include "edit/chain.h"
+#include "splice/splice.h"
+#include "splice/write_fasta.h"
+#include "splice/write_genome.h"
+
+namespace fasplice {
+namespace {
+
+// The annotations, opened on the first attempt and kept for a second: a pipe can be read only once
+// (open_byte_source copies it, and the copy is read again).
+struct AnnotationSources {
+  std::unique_ptr<ByteSource> annotation;
+  std::unique_ptr<ByteSource> added;
+
+  void open(const EditRequest& request) {
+    if (!annotation && !request.annotation.empty()) {
+      annotation = open_byte_source(request.annotation);
+    }
+    if (!added && !request.add_annotation.empty()) {
+      added = open_byte_source(request.add_annotation);
+    }
+  }
+};
+
+EditPlan plan_for(const EditRequest& request, IndexedFasta& features, IndexedFasta& ist,
+                  const std::vector<TableEdit>& table) {
+  if (!request.batch.empty()) return splice_by_table(features, ist, table, request.batch);
+  if (!request.record.empty()) {
+    EditPlan plan = splice_named_record(features, ist, request.record, request.start, request.end,
+                                        request.reverse_complement);
+    plan.edited.front().edits.front().label = request.gene;
+    return plan;
+  }
+  if (!request.annotation.empty()) {
+    require_unique_first_name(
+        features, "cannot lift '" + request.annotation + "' through the edit of the first record");
+  }
+  EditPlan plan = splice_first_records(features, ist, request.start, request.end);
+  plan.edited.front().edits.front().reverse_complement = request.reverse_complement;
+  plan.edited.front().edits.front().label = request.gene;
+  return plan;
+}
+
+void write_output_fasta(const EditRequest& request, IndexedFasta& features, IndexedFasta& ist,
+                        const EditPlan& plan, OutputGroup& outputs) {
+  const OutputEncoding encoding =
+      encoding_for(request.output, static_cast<unsigned>(request.threads));
+  if (plan.splice_repeated) {
+    write_fasta(outputs, request.output, features, pieces_of(plan.edited.front(), features, ist),
+                encoding);
+    return;
+  }
+  const std::array<IndexedFasta*, 2> inputs{&features, &ist};
+  FastaOutput output(request.output, encoding, output_index_wanted(request.output, inputs));
+  const WrittenFasta written = write_genome(output, features, ist, plan);
+  output.add_to(outputs);
+  refresh_index_beside(outputs, request.output, written.index, written.block_index);
+}
+
+// The chains and the lifted annotation, with its `.unmapped` file.
+void write_side_outputs(const EditRequest& request, const EditPlan& plan,
+                        AnnotationSources& annotations, std::vector<std::string>& notes,
+                        OutputGroup& outputs) {
+  if (!request.chain.empty()) {
+    const ChainFile chain = make_chains(plan);
+    for (const std::string& reason : chain.reasons_for_none) {
+      notes.push_back("no chain written " + std::string(chain.text ? "for a record in " : "to ") +
+                      in_quotes(request.chain) + ": " + reason);
+    }
+    if (chain.text) {
+      ReplacingFile file = ReplacingFile::create(request.chain);
+      file.write(chain.text->data(), chain.text->size());
+      outputs.add(std::move(file));
+    } else {
+      // An earlier run's chain would pass for this run's beside the new genome.
+      outputs.remove_when_committed(request.chain);
+    }
+  }
+  if (!request.lifted_annotation.empty()) {
+    annotations.open(request);
+    ReplacingFile lifted = ReplacingFile::create(request.lifted_annotation);
+    // Compressed by its name, as the FASTA output; the unmapped file's name keeps it plain.
+    const OutputEncoding encoding =
+        encoding_for(request.lifted_annotation, static_cast<unsigned>(request.threads));
+    std::optional<BgzfWriter> compressor;
+    if (encoding.bgzf) compressor.emplace(lifted, encoding.level, encoding.threads);
+    const AnnotationLift lift{plan, annotations.annotation.get(), annotations.added.get(),
+                              request.partial, compressor ? &*compressor : nullptr};
+    ReplacingFile unmapped = ReplacingFile::create(request.unmapped_annotation());
+    const LiftSummary summary = lift_annotation(lift, lifted, unmapped);
+    if (compressor) compressor->finish();
+    notes.insert(notes.end(), summary.notes.begin(), summary.notes.end());
+    outputs.add(std::move(lifted));
+    outputs.add(std::move(unmapped));
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> run_edit(const EditRequest& request) {
+  IndexedFasta features = IndexedFasta::open(request.input);
+  IndexedFasta ist = IndexedFasta::open(request.insert);
+  const std::vector<TableEdit> table =
+      request.batch.empty() ? std::vector<TableEdit>{} : read_edit_table(request.batch);
+  std::vector<std::string> notes;
+  AnnotationSources annotations;
+  read_consistently({&features, &ist}, [&] {
+    notes.clear();
+    const EditPlan plan = plan_for(request, features, ist, table);
+    if (plan.splice_repeated && features.record_count() > 1) {
+      notes.push_back(repeated_splice_note(features));
+    }
+    // The FASTA output first: it reads every residue that the records' lengths rest on, so the
+    // side outputs build on lengths that the reader has confirmed.
+    OutputGroup outputs;
+    write_output_fasta(request, features, ist, plan, outputs);
+    write_side_outputs(request, plan, annotations, notes, outputs);
+    for (std::string& note : outputs.commit()) notes.push_back(std::move(note));
+  });
+  return notes;
+}
+
+}  // namespace fasplice

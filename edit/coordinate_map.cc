@@ -1,0 +1,107 @@
+#include "edit/coordinate_map.h"
+
+#include <algorithm>
+
+namespace fasplice {
+
+CoordinateMap::CoordinateMap(const EditedRecord& record) : old_length_(record.old_length) {
+  edits_.reserve(record.edits.size());
+  // The old record is read up to `old_at`, which the new record holds at `new_at`.
+  std::uint64_t old_at = 0, new_at = 0;
+  for (const RecordEdit& edit : record.edits) {
+    const std::uint64_t start = edit.cut_start;
+    MappedEdit mapped;
+    mapped.removed_start = start;
+    mapped.removed_end = std::max(start, edit.cut_end);
+    mapped.inserted_length = edit.insert_length + (start - std::min(start, edit.cut_end));
+    // An insertion at the start of a removed range that an edit before it took goes in after
+    // that edit's insert.
+    if (start > old_at) {
+      new_at += start - old_at;
+      old_at = start;
+    }
+    mapped.new_start = new_at;
+    new_at += mapped.inserted_length;
+    old_at = std::max(old_at, mapped.removed_end);
+    mapped.old_resume = old_at;
+    mapped.new_resume = new_at;
+    edits_.push_back(mapped);
+  }
+  new_length_ = new_at + (old_length_ - old_at);
+}
+
+std::size_t CoordinateMap::edits_starting_before(std::uint64_t position, bool inclusive,
+                                                 std::size_t guess) const {
+  const auto starts_before = [&](const MappedEdit& edit) {
+    return inclusive ? edit.removed_start <= position : edit.removed_start < position;
+  };
+  const auto begin = edits_.begin();
+  if (guess > 0 && !starts_before(edits_[guess - 1])) {
+    return static_cast<std::size_t>(std::partition_point(begin, begin + guess - 1, starts_before) -
+                                    begin);
+  }
+  // Mostly the guess or an edit or two past it: looked at before a search.
+  constexpr std::size_t kSteps = 2;
+  std::size_t past = guess;
+  for (; past < edits_.size() && past - guess < kSteps; ++past) {
+    if (!starts_before(edits_[past])) return past;
+  }
+  return static_cast<std::size_t>(
+      std::partition_point(begin + static_cast<std::ptrdiff_t>(past), edits_.end(), starts_before) -
+      begin);
+}
+
+Passage CoordinateMap::pieces_met(std::uint64_t a, std::uint64_t b,
+                                  std::vector<KeptPiece>& pieces) const {
+  // Ranges come mostly in the order of their starts: the search starts where the last one ended.
+  std::size_t first = edits_starting_before(a, true, recent_);
+  recent_ = first;
+  const std::size_t last = edits_starting_before(b, false, first);
+  // Edits that start at or before a lie before the range, unless they remove residues from a on.
+  while (first > 0 && edits_[first - 1].old_resume > a) --first;
+  if (first >= last) {  // every edit that starts before b lies before a
+    if (last == 0) {
+      pieces.push_back({a, b, a});
+      return Passage::kBefore;
+    }
+    const MappedEdit& before = edits_[last - 1];
+    pieces.push_back({a, b, a - before.old_resume + before.new_resume});
+    return Passage::kMoved;
+  }
+  std::uint64_t old_at = first > 0 ? edits_[first - 1].old_resume : 0;
+  std::uint64_t new_at = first > 0 ? edits_[first - 1].new_resume : 0;
+  std::uint64_t from = a;
+  for (std::size_t i = first; i < last; ++i) {
+    const MappedEdit& edit = edits_[i];
+    if (edit.removed_start > from) {
+      pieces.push_back({from, edit.removed_start, from - old_at + new_at});
+    }
+    old_at = edit.old_resume;
+    new_at = edit.new_resume;
+    from = std::max(from, old_at);
+  }
+  if (b > from) pieces.push_back({from, b, from - old_at + new_at});
+  return Passage::kMet;
+}
+
+std::uint64_t CoordinateMap::start_of(std::uint64_t position) const {
+  for (;;) {
+    const std::size_t before = edits_starting_before(position, true, 0);
+    if (before == 0) return position;
+    const MappedEdit& edit = edits_[before - 1];
+    if (position >= edit.old_resume) return position - edit.old_resume + edit.new_resume;
+    position = edit.old_resume;  // within removed residues
+  }
+}
+
+std::uint64_t CoordinateMap::end_of(std::uint64_t position) const {
+  for (;;) {
+    const std::size_t before = edits_starting_before(position, false, 0);
+    if (before == 0) return position;
+    const MappedEdit& edit = edits_[before - 1];
+    if (position > edit.old_resume) return position - edit.old_resume + edit.new_resume;
+    position = edit.removed_start;  // within removed residues, or at their end
+  }
+}
+
+}  // namespace fasplice

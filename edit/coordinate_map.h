@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "edit/edit_plan.h"
+
+namespace fasplice {
+
+// One edit of a record as the map sees it: residues [removed_start, removed_end) of the old
+// record give way to `inserted_length` residues that start at `new_start` in the new record.
+// An edit whose start lies past its end is a pure insertion at its start of the insert and the
+// residues that stand twice (their second copy), so that those residues map to their first copy,
+// the same alignment the chain gives.
+struct MappedEdit {
+  std::uint64_t removed_start = 0;
+  std::uint64_t removed_end = 0;  // >= removed_start
+  std::uint64_t inserted_length = 0;
+  std::uint64_t new_start = 0;
+  // Where the old record resumes after this edit (and every edit before it), and where that
+  // residue stands in the new record.
+  std::uint64_t old_resume = 0;
+  std::uint64_t new_resume = 0;
+};
+
+// A stretch [old_start, old_end) of the old record that no edit touches, and where it starts in
+// the new record.
+struct KeptPiece {
+  std::uint64_t old_start = 0;
+  std::uint64_t old_end = 0;
+  std::uint64_t new_start = 0;
+
+  std::uint64_t new_end() const { return new_start + (old_end - old_start); }
+  bool operator==(const KeptPiece&) const = default;
+};
+
+// How a range [a, b) of the old record comes through the edits.
+enum class Passage {
+  kBefore,  // every edit lies at or after b: unchanged
+  kMoved,   // edits lie only before it: moved as a whole
+  kMet,     // an edit removes residues of it, or an insertion falls strictly inside it
+};
+
+// Positions of one old record (from 0) through all its edits, in order along it. A position moves
+// by the sum of what the edits before it add and remove. A range that an edit meets keeps the
+// stretches between the edits: for a pure insertion at s, a range that ends at s stays before it
+// and one that starts at s moves after it; insertions at one point stand in the plan's order.
+class CoordinateMap {
+ public:
+  explicit CoordinateMap(const EditedRecord& record);
+
+  std::uint64_t old_length() const { return old_length_; }
+  std::uint64_t new_length() const { return new_length_; }
+  const std::vector<MappedEdit>& edits() const { return edits_; }
+
+  // Replaces `pieces` with what is left of [a, b): for kBefore and kMoved the whole range, for
+  // kMet the stretches between the edits that hold residues (none when all of it is removed).
+  Passage pieces_of(std::uint64_t a, std::uint64_t b, std::vector<KeptPiece>& pieces) const {
+    pieces.clear();
+    // Most ranges lie before every edit or after every edit.
+    if (edits_.empty() || b <= edits_.front().removed_start) {
+      pieces.push_back({a, b, a});
+      return Passage::kBefore;
+    }
+    if (const MappedEdit& back = edits_.back(); a >= back.old_resume && back.removed_start < b) {
+      pieces.push_back({a, b, a - back.old_resume + back.new_resume});
+      return Passage::kMoved;
+    }
+    return pieces_met(a, b, pieces);
+  }
+
+  // The new position of a range's start (`start_of`) or end (`end_of`): a start within removed
+  // residues moves to the first kept residue after them, an end within them back to the last
+  // kept residue before them.
+  std::uint64_t start_of(std::uint64_t position) const;
+  std::uint64_t end_of(std::uint64_t position) const;
+
+ private:
+  // pieces_of() for a range with edits on both sides (or in it).
+  Passage pieces_met(std::uint64_t a, std::uint64_t b, std::vector<KeptPiece>& pieces) const;
+  // The first edit whose removed_start is past `position` (or at or past it, with `inclusive`
+  // false), found fastest at or just past `guess`.
+  std::size_t edits_starting_before(std::uint64_t position, bool inclusive,
+                                    std::size_t guess) const;
+
+  std::uint64_t old_length_ = 0;
+  std::uint64_t new_length_ = 0;
+  std::vector<MappedEdit> edits_;
+  // Where pieces_met() found the last range's first edit: a guess, so a map is read by one
+  // thread at a time.
+  mutable std::size_t recent_ = 0;
+};
+
+}  // namespace fasplice

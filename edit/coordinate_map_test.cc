@@ -1,0 +1,154 @@
+#include "edit/coordinate_map.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "tests/support/test_plans.h"
+
+namespace fasplice {
+
+void PrintTo(const KeptPiece& piece, std::ostream* out) {
+  *out << "[" << piece.old_start << ", " << piece.old_end << ") at " << piece.new_start;
+}
+
+namespace {
+
+using testing_support::edit_of;
+
+EditedRecord record_of(std::uint64_t old_length, std::vector<RecordEdit> edits) {
+  return {0, "chr1", old_length, std::move(edits)};
+}
+
+// 30 residues: 2 put in at 0, [5, 8) deleted, 3 and then 1 put in at 12, [20, 25) replaced by 4,
+// 5 put in at 30. New record: 2 inserted, old [0, 5) at 2, old [8, 12) at 7, 4 inserted at 11,
+// old [12, 20) at 15, 4 inserted at 23, old [25, 30) at 27, 5 inserted at 32: 37 residues.
+const EditedRecord kSeveral =
+    record_of(30, {edit_of(0, 0, 2), edit_of(5, 8, 0), edit_of(12, 12, 3), edit_of(12, 12, 1),
+                   edit_of(20, 25, 4), edit_of(30, 30, 5)});
+
+TEST(CoordinateMapTest, PiecesOfARangeThroughSeveralEdits) {
+  const CoordinateMap map(kSeveral);
+  EXPECT_EQ(map.new_length(), 37u);
+  EXPECT_EQ(map.new_length(), kSeveral.new_length());
+  struct Case {
+    std::uint64_t a, b;
+    Passage passage;
+    std::vector<KeptPiece> pieces;
+  };
+  const Case cases[] = {
+      {0, 0, Passage::kBefore, {{0, 0, 0}}},            // empty, at the insertion at 0
+      {0, 3, Passage::kMoved, {{0, 3, 2}}},             // starts at an insertion: moves past it
+      {3, 5, Passage::kMoved, {{3, 5, 5}}},             // ends where a deletion starts
+      {4, 10, Passage::kMet, {{4, 5, 6}, {8, 10, 7}}},  // a deletion inside
+      {6, 7, Passage::kMet, {}},                        // inside the deletion: gone
+      {10, 14, Passage::kMet, {{10, 12, 9}, {12, 14, 15}}},  // two insertions at one point
+      {12, 14, Passage::kMoved, {{12, 14, 15}}},             // starts at them
+      {4, 30, Passage::kMet, {{4, 5, 6}, {8, 12, 7}, {12, 20, 15}, {25, 30, 27}}},
+      {22, 27, Passage::kMet, {{25, 27, 27}}},    // starts within a replaced range
+      {30, 30, Passage::kMoved, {{30, 30, 32}}},  // empty, before the insertion at the end
+  };
+  std::vector<KeptPiece> pieces;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(testing::Message() << "[" << test.a << ", " << test.b << ")");
+    EXPECT_EQ(map.pieces_of(test.a, test.b, pieces), test.passage);
+    EXPECT_EQ(pieces, test.pieces);
+  }
+}
+
+TEST(CoordinateMapTest, PiecesDoNotDependOnTheOrderOfTheRangesAsked) {
+  // Many edits, so that ranges asked in order, backwards and at random land near the edits of
+  // the range before, far past them and before them.
+  std::vector<RecordEdit> edits;
+  for (std::uint64_t at = 3; at + 4 < 200; at += 7) {
+    edits.push_back(at % 3 == 0   ? edit_of(at, at + 3, 0)
+                    : at % 3 == 1 ? edit_of(at, at, 2)
+                                  : edit_of(at, at + 4, 1));
+  }
+  const EditedRecord record = record_of(200, edits);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+  for (std::uint64_t a = 0; a <= 200; a += 3) {
+    for (std::uint64_t b = a; b <= std::min<std::uint64_t>(a + 40, 200); b += 5) {
+      ranges.emplace_back(a, b);
+    }
+  }
+  const auto pieces_in_order = [&](const std::vector<std::size_t>& order) {
+    const CoordinateMap map(record);
+    std::vector<std::vector<KeptPiece>> all(ranges.size());
+    std::vector<Passage> passages(ranges.size());
+    for (std::size_t i : order)
+      passages[i] = map.pieces_of(ranges[i].first, ranges[i].second, all[i]);
+    return std::pair(passages, all);
+  };
+  std::vector<std::size_t> order(ranges.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto in_order = pieces_in_order(order);
+  std::vector<std::size_t> backwards(order.rbegin(), order.rend());
+  EXPECT_EQ(pieces_in_order(backwards), in_order);
+  std::vector<std::size_t> shuffled = order;
+  for (std::size_t i = 0; i < shuffled.size(); ++i)
+    std::swap(shuffled[i], shuffled[(i * 7919) % shuffled.size()]);
+  EXPECT_EQ(pieces_in_order(shuffled), in_order);
+  // A range whose edits lie on both sides, against the pieces worked out by hand: edits at 45
+  // (delete [45, 48)), 52 (put in 2), 59 (replace [59, 63) by 1).
+  std::vector<KeptPiece> pieces;
+  const CoordinateMap map(record);
+  EXPECT_EQ(map.pieces_of(150, 150, pieces), Passage::kMoved);
+  ASSERT_EQ(map.pieces_of(44, 61, pieces), Passage::kMet);
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0].old_end, 45u);
+  EXPECT_EQ(pieces[1].old_start, 48u);
+  EXPECT_EQ(pieces[1].old_end, 52u);
+  EXPECT_EQ(pieces[2].old_start, 52u);
+  EXPECT_EQ(pieces[2].old_end, 59u);
+  EXPECT_EQ(pieces[2].new_start - pieces[1].new_end(), 2u);
+}
+
+TEST(CoordinateMapTest, StartsAndEndsMoveOutOfRemovedResidues) {
+  const CoordinateMap map(kSeveral);
+  struct Case {
+    std::uint64_t position, start, end;
+  };
+  const Case cases[] = {
+      {0, 2, 0},     // a start moves past the insertion at 0, an end stays before it
+      {6, 7, 7},     // within the deletion
+      {12, 15, 11},  // at the two insertions
+      {22, 27, 23},  // within the replaced range: after its insert, or before it
+      {30, 37, 32},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.position);
+    EXPECT_EQ(map.start_of(test.position), test.start);
+    EXPECT_EQ(map.end_of(test.position), test.end);
+  }
+}
+
+TEST(CoordinateMapTest, OrderOfEditsAtOnePoint) {
+  std::vector<KeptPiece> pieces;
+  // [5, 10) replaced by 2, then 3 put in at 5: the insertion follows the replacement's insert.
+  const CoordinateMap after(record_of(20, {edit_of(5, 10, 2), edit_of(5, 5, 3)}));
+  EXPECT_EQ(after.edits()[1].new_start, 7u);
+  EXPECT_EQ(after.pieces_of(7, 12, pieces), Passage::kMet);
+  EXPECT_EQ(pieces, (std::vector<KeptPiece>{{10, 12, 10}}));
+  EXPECT_EQ(after.pieces_of(0, 20, pieces), Passage::kMet);
+  EXPECT_EQ(pieces, (std::vector<KeptPiece>{{0, 5, 0}, {10, 20, 10}}));
+  // The other way round.
+  const CoordinateMap before(record_of(20, {edit_of(5, 5, 3), edit_of(5, 10, 2)}));
+  EXPECT_EQ(before.edits()[1].new_start, 8u);
+  EXPECT_EQ(before.pieces_of(0, 20, pieces), Passage::kMet);
+  EXPECT_EQ(pieces, (std::vector<KeptPiece>{{0, 5, 0}, {10, 20, 10}}));
+}
+
+TEST(CoordinateMapTest, ResiduesThatStandTwiceMapToTheirFirstCopy) {
+  // [3, 6) stand twice: a pure insertion at 6 of the insert's 4 and the second copy's 3.
+  const CoordinateMap map(record_of(10, {edit_of(6, 3, 4)}));
+  EXPECT_EQ(map.new_length(), 17u);
+  std::vector<KeptPiece> pieces;
+  EXPECT_EQ(map.pieces_of(2, 8, pieces), Passage::kMet);
+  EXPECT_EQ(pieces, (std::vector<KeptPiece>{{2, 6, 2}, {6, 8, 13}}));
+}
+
+}  // namespace
+}  // namespace fasplice
