@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "annotate/feature_line.h"
-#include "base/text/line_reader.h"
 #include "base/io/error.h"
+#include "base/text/line_reader.h"
 
 namespace fasplice {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/text/line_tabs.h"
 #include "base/io/error.h"
+#include "base/text/line_tabs.h"
 
 namespace fasplice {
 

@@ -14,12 +14,12 @@
 #include "annotate/generated_gene.h"
 #include "annotate/gff_lift.h"
 #include "annotate/gtf_integrity.h"
-#include "base/text/line_reader.h"
 #include "annotate/partial_drop.h"
 #include "annotate/reserved_names.h"
 #include "annotate/sorted_output.h"
 #include "base/io/error.h"
 #include "base/io/output_buffer.h"
+#include "base/text/line_reader.h"
 #include "edit/coordinate_map.h"
 
 namespace fasplice {

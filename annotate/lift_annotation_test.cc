@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/support/lift_fixture.h"
 #include "base/io/error.h"
+#include "tests/support/lift_fixture.h"
 #include "tests/support/test_plans.h"
 
 namespace fasplice {

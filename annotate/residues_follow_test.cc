@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/lift_fixture.h"
 #include "edit/coordinate_map.h"
+#include "tests/support/lift_fixture.h"
 #include "tests/support/test_plans.h"
 
 namespace fasplice {

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/run_edit.h"
 #include "app/run_paths.h"
 #include "base/io/error.h"
 #include "base/io/folder_locks.h"
-#include "app/run_edit.h"
 
 namespace {
 

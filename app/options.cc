@@ -16,8 +16,8 @@ constexpr std::string_view kDescription =
     "replace and insert a new subsequence at a specific position in a single-fasta file";
 
 // Where an option's value goes; help and version take no value, nor does a switch (a bool).
-using Field = std::variant<std::monostate, std::string Args::*, std::int64_t Args::*, bool Args::*,
-                           PartialFeatures Args::*>;
+using Field = std::variant<std::monostate, std::string EditRequest::*, std::int64_t EditRequest::*,
+                           bool EditRequest::*, PartialFeatures EditRequest::*>;
 
 struct Option {
   std::string_view key;  // in capitals, the placeholder of the value
@@ -35,50 +35,50 @@ struct Option {
 // later begin with no leading part that an earlier form accepts, so that no command line changes
 // its meaning.
 constexpr std::array<Option, 15> kOptions{{
-    {"input", "-in", "--input", &Args::input, "input single-fasta file"},
-    {"insert", "-is", "--insert", &Args::insert,
+    {"input", "-in", "--input", &EditRequest::input, "input single-fasta file"},
+    {"insert", "-is", "--insert", &EditRequest::insert,
      "input single-fasta file with the sequence to insert"},
-    {"start", "-start", "--start", &Args::start,
+    {"start", "-start", "--start", &EditRequest::start,
      "position in the fasta file after which to remove the subsequence to insert a new sequence",
      true, true},
-    {"end", "-end", "--end", &Args::end,
+    {"end", "-end", "--end", &EditRequest::end,
      "end position for replacement in the fasta file after which the original sequence stays the "
      "same",
      true, true},
-    {"output", "-out", "--output", &Args::output, "output fasta file"},
-    {"threads", "-thr", "--threads", &Args::threads,
+    {"output", "-out", "--output", &EditRequest::output, "output fasta file"},
+    {"threads", "-thr", "--threads", &EditRequest::threads,
      "threads that compress a BGZF output (one whose name ends in .gz, .bgz or .bgzf); default 1",
      false},
-    {"chain", "-chain", "--chain", &Args::chain,
+    {"chain", "-chain", "--chain", &EditRequest::chain,
      "also write a UCSC chain file that maps the old residues of every record to the new ones, "
      "one chain a record (the first record alone without -rec or -bat)",
      false},
-    {"annotation", "-ann", "--annotation", &Args::annotation,
+    {"annotation", "-ann", "--annotation", &EditRequest::annotation,
      "GFF3, GTF or BED annotation of the input to lift through the edits", false},
-    {"lifted-annotation", "-lift", "--lifted-annotation", &Args::lifted_annotation,
+    {"lifted-annotation", "-lift", "--lifted-annotation", &EditRequest::lifted_annotation,
      "where to write the lifted annotation; features that cannot follow go to "
      "LIFTED-ANNOTATION.unmapped",
      false},
-    {"add-annotation", "-add", "--add-annotation", &Args::add_annotation,
+    {"add-annotation", "-add", "--add-annotation", &EditRequest::add_annotation,
      "annotation of the insert, placed at the cut in the lifted annotation (with -bat, each "
      "insert record's features, by record name, at every edit that puts it in)",
      false},
-    {"record", "-rec", "--record", &Args::record,
+    {"record", "-rec", "--record", &EditRequest::record,
      "the record to edit (the first word of its header) instead of the first one; every other "
      "record is written unchanged",
      false, true},
-    {"reverse-complement", "-rc", "--reverse-complement", &Args::reverse_complement,
+    {"reverse-complement", "-rc", "--reverse-complement", &EditRequest::reverse_complement,
      "put the insert in reverse-complemented, on the minus strand", false, true},
-    {"batch", "-bat", "--batch", &Args::batch,
+    {"batch", "-bat", "--batch", &EditRequest::batch,
      "tab-separated table of edits applied in one run, one a line: record, start, end, insert "
      "record or '.', and optionally strand and name; replaces -start, -end, -rec, -rc and -gene",
      false},
-    {"partial", "-part", "--partial", &Args::partial,
+    {"partial", "-part", "--partial", &EditRequest::partial,
      "split or drop: what becomes of a transcript whose exons or other parts an edit removes, "
      "trims or cuts; split (default) lifts each of its lines on its own, drop moves all of them, "
      "and its gene where no transcript of it is left, to LIFTED-ANNOTATION.unmapped",
      false},
-    {"gene", "-gene", "--gene", &Args::gene,
+    {"gene", "-gene", "--gene", &EditRequest::gene,
      "name of a gene, transcript and exon written into the lifted annotation over an insert "
      "without features in -add (a table of edits names them in its name column)",
      false, true},
@@ -107,7 +107,9 @@ const std::array<const Option*, kFlags.size() + kOptions.size()>& every_option()
 }
 
 bool is_flag(const Option& option) { return std::holds_alternative<std::monostate>(option.field); }
-bool is_switch(const Option& option) { return std::holds_alternative<bool Args::*>(option.field); }
+bool is_switch(const Option& option) {
+  return std::holds_alternative<bool EditRequest::*>(option.field);
+}
 bool takes_value(const Option& option) { return !is_flag(option) && !is_switch(option); }
 
 std::string label(const Option& option) {
@@ -232,14 +234,14 @@ PartialFeatures parse_partial(const Option& option, std::string_view text) {
                    " (choose from 'split', 'drop')");
 }
 
-void store(const Option& option, std::string_view value, Args& args) {
-  if (const auto* path = std::get_if<std::string Args::*>(&option.field)) {
+void store(const Option& option, std::string_view value, EditRequest& args) {
+  if (const auto* path = std::get_if<std::string EditRequest::*>(&option.field)) {
     // An unset variable in a script ("--batch $TABLE") must not pass for an option left out.
     if (value.empty()) throw UsageError("argument " + label(option) + ": the value is empty");
     args.*(*path) = value;
-  } else if (const auto* position = std::get_if<std::int64_t Args::*>(&option.field)) {
+  } else if (const auto* position = std::get_if<std::int64_t EditRequest::*>(&option.field)) {
     args.*(*position) = parse_integer(option, value);
-  } else if (const auto* rule = std::get_if<PartialFeatures Args::*>(&option.field)) {
+  } else if (const auto* rule = std::get_if<PartialFeatures EditRequest::*>(&option.field)) {
     args.*(*rule) = parse_partial(option, value);
   }
 }
@@ -259,7 +261,7 @@ std::string use_of(const Option& option) {
 }
 
 // The optional options that only make sense together.
-void check_combination(const Args& args) {
+void check_combination(const EditRequest& args) {
   if (args.threads < 1 || args.threads > kMaxThreads) {
     throw UsageError("argument " + label(option_of("threads")) + ": must be from 1 to " +
                      std::to_string(kMaxThreads) + ": " + in_quotes(std::to_string(args.threads)));
@@ -297,7 +299,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
       return command_line;
     }
     if (is_switch(option)) {
-      command_line.args.*std::get<bool Args::*>(option.field) = true;
+      command_line.args.*std::get<bool EditRequest::*>(option.field) = true;
       given[&option - kOptions.data()] = true;
       continue;
     }

@@ -5,14 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/io/error.h"
 #include "app/edit_request.h"
+#include "base/io/error.h"
 
 namespace fasplice {
-
-// The option table of one run: each option fills one field of the request (-in/--input the
-// input, -is/--insert the insert, and so on; see the table in options.cc).
-using Args = EditRequest;
 
 // A usage error; what() is the one-line error text, without the usage line and without the
 // program name, e.g. "argument -start/--start: invalid integer value: '12a'".
@@ -24,7 +20,9 @@ class UsageError : public Error {
 struct CommandLine {
   bool help_requested = false;
   bool version_requested = false;
-  Args args;
+  // The option table of one run: each option fills one field of the request (-in/--input the
+  // input, -is/--insert the insert, and so on; see the table in options.cc).
+  EditRequest args;
 };
 
 // Parses the arguments after the program name, from left to right. Returns help_requested or

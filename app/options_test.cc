@@ -22,7 +22,7 @@ struct Five {
   std::string output;
 };
 
-auto fields(const Args& args) {
+auto fields(const EditRequest& args) {
   return std::tie(args.input, args.insert, args.start, args.end, args.output);
 }
 auto fields(const Five& args) {
@@ -36,19 +36,19 @@ std::string joined(const Arguments& arguments) {
 }
 
 TEST(ParseCommandLine, TakesTheWholeGenomeOptions) {
-  const Args record = parse_command_line({"-in", "a", "-is", "b", "-start", "1", "-end", "2",
-                                          "-out", "c", "--rec=chr6", "--rev"})
-                          .args;
+  const EditRequest record = parse_command_line({"-in", "a", "-is", "b", "-start", "1", "-end", "2",
+                                                 "-out", "c", "--rec=chr6", "--rev"})
+                                 .args;
   EXPECT_EQ(record.record, "chr6");
   EXPECT_TRUE(record.reverse_complement);
   EXPECT_TRUE(record.batch.empty());
-  const Args table =
+  const EditRequest table =
       parse_command_line({"-in", "a", "-is", "b", "-out", "c", "--ba", "edits.tsv"}).args;
   EXPECT_EQ(table.batch, "edits.tsv");
   EXPECT_FALSE(table.reverse_complement);
   EXPECT_TRUE(table.record.empty());
   for (const char* form : {"-gene", "--gene", "-g", "--ge"}) {
-    const Args gene =
+    const EditRequest gene =
         parse_command_line({"-in", "a", "-is", "b", "-start", "1", "-end", "2", "-out", "c", "-ann",
                             "x.gtf", "-lift", "y.gtf", form, "GFP"})
             .args;
@@ -283,7 +283,7 @@ std::string meaning_of(const std::string& argument) {
     const CommandLine command_line = parse_command_line(arguments);
     if (command_line.help_requested) return "help";
     if (command_line.version_requested) return "version";
-    const Args& args = command_line.args;
+    const EditRequest& args = command_line.args;
     if (args.input == "7") return "input";
     if (args.insert == "7") return "insert";
     if (args.start == 7) return "start";
@@ -352,7 +352,7 @@ TEST(ParseCommandLine, TakesTheOptionalOutputsInEveryForm) {
     Arguments arguments = five;
     arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
     SCOPED_TRACE(joined(arguments));
-    const Args args = parse_command_line(arguments).args;
+    const EditRequest args = parse_command_line(arguments).args;
     EXPECT_EQ(fields(args), fields(Five{"a", "b", 1, 2, "c"}));
     EXPECT_EQ(std::tie(args.threads, args.chain, args.annotation, args.lifted_annotation,
                        args.add_annotation),

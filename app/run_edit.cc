@@ -5,14 +5,14 @@
 #include <optional>
 
 #include "annotate/lift_annotation.h"
-#include "fasta/compress/bgzf_writer.h"
 #include "base/io/error.h"
 #include "base/io/output_group.h"
-#include "fasta/reader/indexed_fasta.h"
 #include "base/source/byte_source.h"
+#include "edit/chain.h"
+#include "fasta/compress/bgzf_writer.h"
+#include "fasta/reader/indexed_fasta.h"
 #include "fasta/writer/output_index.h"
 #include "splice/edit_table.h"
-#include "edit/chain.h"
 #include "splice/splice.h"
 #include "splice/write_fasta.h"
 #include "splice/write_genome.h"

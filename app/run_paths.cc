@@ -32,7 +32,7 @@ std::string described(const std::string& key, const std::string& suffix, const s
 
 }  // namespace
 
-RunPaths::RunPaths(const Args& args) {
+RunPaths::RunPaths(const EditRequest& args) {
   // The outputs first: each is compared with what follows it.
   add("output", "", args.output, Use::kOutput);
   if (const RunPath* output = find("output"); output != nullptr) {

@@ -21,7 +21,7 @@ namespace fasplice {
 class RunPaths {
  public:
   // Looks at the paths (through symbolic links); reads and writes nothing.
-  explicit RunPaths(const Args& args);
+  explicit RunPaths(const EditRequest& args);
 
   // Throws Error, naming both options and paths, where two outputs are one file (but for two
   // written directly, as through /dev/stdout, which take their bytes one after the other), or

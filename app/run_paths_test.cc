@@ -31,7 +31,7 @@ const std::vector<Role> kInputs = {
     {"input", ".fai"}, {"input", ".gzi"}, {"insert", ".fai"}, {"insert", ".gzi"},
 };
 
-std::string& field(Args& args, const std::string& key) {
+std::string& field(EditRequest& args, const std::string& key) {
   if (key == "input") return args.input;
   if (key == "insert") return args.insert;
   if (key == "output") return args.output;
@@ -43,8 +43,8 @@ std::string& field(Args& args, const std::string& key) {
 }
 
 // A run with every input present and the outputs not yet written.
-Args every_file_in(const ScratchDir& dir) {
-  Args args;
+EditRequest every_file_in(const ScratchDir& dir) {
+  EditRequest args;
   args.input = dir.write("in.fa", ">a\nACGT\n");
   args.insert = dir.write("is.fa", ">b\nTT\n");
   args.annotation = dir.write("ann.gtf", "");
@@ -56,7 +56,7 @@ Args every_file_in(const ScratchDir& dir) {
   return args;
 }
 
-std::string refusal(const Args& args) {
+std::string refusal(const EditRequest& args) {
   return error_of([&] { RunPaths(args).refuse_shared_files(); });
 }
 
@@ -81,7 +81,7 @@ TEST(RunPaths, RefusesAnOutputOnAnyOtherFileOfTheRunButTheEditsInPlace) {
         const bool both_added = !output.suffix.empty() && !other.suffix.empty();
         if (way == Way::kName && both_added) continue;  // two names ending apart
         ScratchDir dir;
-        Args args = every_file_in(dir);
+        EditRequest args = every_file_in(dir);
         // The other file, the one both lead to.
         std::string shared;
         if (other.suffix.empty()) {
@@ -133,7 +133,7 @@ TEST(RunPaths, RefusesAnOutputOnAnyOtherFileOfTheRunButTheEditsInPlace) {
 
 TEST(RunPaths, AllowsTheEditInPlaceWithItsIndexesAndOutputsWrittenDirectly) {
   ScratchDir dir;
-  const Args files = every_file_in(dir);
+  const EditRequest files = every_file_in(dir);
   dir.write("in.fa.fai", "a\t4\t3\t4\t5\n");
   dir.write("in.fa.gzi", "");
   ASSERT_EQ(::symlink("in.fa", dir.path("link.fa").c_str()), 0);
@@ -152,7 +152,7 @@ TEST(RunPaths, AllowsTheEditInPlaceWithItsIndexesAndOutputsWrittenDirectly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Args args = files;
+    EditRequest args = files;
     args.output = c.output;
     args.chain = c.chain;
     args.lifted_annotation = c.lifted;
@@ -164,11 +164,11 @@ TEST(RunPaths, AllowsTheEditInPlaceWithItsIndexesAndOutputsWrittenDirectly) {
 // over a file that another output replaces; beside another descriptor's output it is allowed.
 TEST(RunPaths, RefusesAnOutputWrittenDirectlyIntoAnInputOrIntoAReplacedOutput) {
   ScratchDir dir;
-  const Args files = every_file_in(dir);
+  const EditRequest files = every_file_in(dir);
   const int appending = ::open(files.input.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   ASSERT_GE(appending, 0);
   const std::string descriptor = "/dev/fd/" + std::to_string(appending);
-  Args args = files;
+  EditRequest args = files;
   args.output = descriptor;
   EXPECT_EQ(refusal(args), "-out/--output '" + descriptor + "' is the same file as -in/--input '" +
                                files.input + "': the output would replace that input");
@@ -194,7 +194,7 @@ TEST(RunPaths, NamesTheFoldersThatReceiveReplacedOutputs) {
   }
   dir.write("target/o.fa", "");
   ASSERT_EQ(::symlink("../target/o.fa", dir.path("a/link.fa").c_str()), 0);
-  Args args = every_file_in(dir);
+  EditRequest args = every_file_in(dir);
   args.output = dir.path("a/link.fa");
   args.chain = dir.path("b/x.chain");
   args.lifted_annotation = dir.path("c/x.gtf");

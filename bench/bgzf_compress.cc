@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "fasta/compress/bgzf_writer.h"
 #include "base/io/error.h"
 #include "base/io/posix_io.h"
 #include "base/io/replacing_file.h"
+#include "fasta/compress/bgzf_writer.h"
 
 namespace fasplice {
 namespace {

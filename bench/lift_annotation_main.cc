@@ -17,8 +17,8 @@
 
 #include "annotate/lift_annotation.h"
 #include "base/io/replacing_file.h"
-#include "fasta/reader/indexed_fasta.h"
 #include "base/source/byte_source.h"
+#include "fasta/reader/indexed_fasta.h"
 #include "splice/edit_table.h"
 #include "splice/splice.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_plans.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_plans.h"
 
 namespace fasplice {
 namespace {

@@ -34,7 +34,7 @@ std::vector<std::string> split_at_nul(const std::uint8_t* data, std::size_t size
   }
 }
 
-bool same_values(const Args& a, const Args& b) {
+bool same_values(const EditRequest& a, const EditRequest& b) {
   return a.input == b.input && a.insert == b.insert && a.start == b.start && a.end == b.end &&
          a.output == b.output;
 }
@@ -42,7 +42,7 @@ bool same_values(const Args& a, const Args& b) {
 // A path that stands alone after its option: it must not read as an option.
 bool safe_alone(const std::string& path) { return path == "-" || !path.starts_with('-'); }
 
-std::vector<std::vector<std::string>> canonical_lists(const Args& args) {
+std::vector<std::vector<std::string>> canonical_lists(const EditRequest& args) {
   const std::string start = std::to_string(args.start), end = std::to_string(args.end);
   std::vector<std::vector<std::string>> lists = {
       {"--input=" + args.input, "--insert=" + args.insert, "--start=" + start, "--end=" + end,
@@ -76,7 +76,7 @@ void check(const std::vector<std::string>& arguments) {
     return;
   }
   if (first.help_requested || first.version_requested) return;  // the rest is left unchecked
-  const Args& args = first.args;
+  const EditRequest& args = first.args;
   for (const std::string* path : {&args.input, &args.insert, &args.output}) {
     if (!taken_from(*path, arguments)) fail("a path that no argument holds: " + *path, arguments);
   }

@@ -39,10 +39,10 @@
 #include "base/io/error.h"
 #include "base/io/replacing_file.h"
 #include "base/source/byte_source.h"
+#include "edit/edit_plan.h"
 #include "fuzz/compress_bytes.h"
 #include "fuzz/lift_model.h"
 #include "fuzz/shown_bytes.h"
-#include "edit/edit_plan.h"
 
 namespace fasplice::fuzz {
 namespace {

@@ -35,11 +35,11 @@
 #include <vector>
 
 #include "base/io/error.h"
+#include "base/source/gzip_magic.h"
+#include "base/source/memory_source.h"
 #include "fasta/reader/index_store.h"
 #include "fasta/reader/indexed_fasta.h"
 #include "fasta/reader/record_layout.h"
-#include "base/source/gzip_magic.h"
-#include "base/source/memory_source.h"
 #include "fuzz/compress_bytes.h"
 #include "fuzz/linear_model.h"
 #include "fuzz/shown_bytes.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "edit/edit_plan.h"
 #include "fasta/reader/indexed_fasta.h"
 #include "splice/edit_table.h"
-#include "edit/edit_plan.h"
 #include "splice/write_fasta.h"
 
 namespace fasplice {

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "edit/edit_plan.h"
 #include "fasta/reader/indexed_fasta.h"
 #include "fasta/writer/fasta_output.h"
-#include "edit/edit_plan.h"
 
 namespace fasplice {
 

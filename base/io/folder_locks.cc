@@ -42,9 +42,10 @@ FolderLocks::FolderLocks(const std::vector<std::string>& folders,
   // Iterator algorithms: clang 14 cannot use libstdc++ 12's ranges::unique with move-only elements.
   std::sort(open.begin(), open.end(),
             [](const OpenFolder& a, const OpenFolder& b) { return place(a) < place(b); });
-  open.erase(std::unique(open.begin(), open.end(),
-                         [](const OpenFolder& a, const OpenFolder& b) { return place(a) == place(b); }),
-             open.end());
+  open.erase(
+      std::unique(open.begin(), open.end(),
+                  [](const OpenFolder& a, const OpenFolder& b) { return place(a) == place(b); }),
+      open.end());
 
   bool announced = false;
   for (OpenFolder& folder : open) {

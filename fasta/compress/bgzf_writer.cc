@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/io/error.h"
 #include "fasta/compress/bgzf_block.h"
 #include "fasta/compress/block_compression_pool.h"
-#include "base/io/error.h"
 
 namespace fasplice {
 namespace {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "fasta/compress/block_deflater.h"
-#include "fasta/compress/libdeflate_deflater.h"
 #include "base/io/byte_sink.h"
 #include "base/io/replacing_file.h"
+#include "fasta/compress/block_deflater.h"
+#include "fasta/compress/libdeflate_deflater.h"
 
 namespace fasplice {
 

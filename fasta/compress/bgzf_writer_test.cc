@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fasta/compress/bgzf_block.h"
 #include "base/io/error.h"
+#include "fasta/compress/bgzf_block.h"
 #include "tests/support/scratch_dir.h"
 
 namespace fasplice {

@@ -7,8 +7,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "fasta/format/byte_counts.h"
 #include "base/io/error.h"
+#include "fasta/format/byte_counts.h"
 
 namespace fasplice {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "fasta/reader/record_layout.h"
 #include "base/source/byte_source.h"
+#include "fasta/reader/record_layout.h"
 
 namespace fasplice {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "fasta/reader/record_layout.h"
 #include "base/source/byte_source.h"
+#include "fasta/reader/record_layout.h"
 
 namespace fasplice {
 

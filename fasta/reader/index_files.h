@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "base/source/byte_source.h"
 #include "fasta/format/fai_index.h"
 #include "fasta/reader/record_layout.h"
-#include "base/source/byte_source.h"
 
 namespace fasplice {
 

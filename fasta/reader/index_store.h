@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "fasta/reader/index_files.h"
 #include "base/source/byte_source.h"
+#include "fasta/reader/index_files.h"
 
 namespace fasplice {
 

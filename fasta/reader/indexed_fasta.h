@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/source/byte_source.h"
 #include "fasta/format/residue_sink.h"
 #include "fasta/reader/index_store.h"
 #include "fasta/reader/record_layout.h"
 #include "fasta/reader/residue_stream.h"
-#include "base/source/byte_source.h"
 
 namespace fasplice {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "fasta/format/fai_index.h"
 #include "base/source/byte_source.h"
+#include "fasta/format/fai_index.h"
 
 namespace fasplice {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "fasta/format/fai_index.h"
 #include "base/io/error.h"
+#include "fasta/format/fai_index.h"
 
 namespace fasplice {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/source/byte_source.h"
 #include "fasta/format/residue_sink.h"
 #include "fasta/reader/record_layout.h"
-#include "base/source/byte_source.h"
 
 namespace fasplice {
 

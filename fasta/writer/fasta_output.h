@@ -7,11 +7,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "fasta/compress/bgzf_writer.h"
-#include "fasta/format/fai_index.h"
 #include "base/io/output_buffer.h"
 #include "base/io/output_group.h"
 #include "base/io/replacing_file.h"
+#include "fasta/compress/bgzf_writer.h"
+#include "fasta/format/fai_index.h"
 #include "fasta/writer/fasta_writer.h"
 #include "fasta/writer/split_every_60.h"
 

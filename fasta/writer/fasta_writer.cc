@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "fasta/compress/bgzf_writer.h"
 #include "base/io/error.h"
 #include "base/io/output_buffer.h"
 #include "base/io/posix_io.h"
 #include "base/io/replacing_file.h"
+#include "fasta/compress/bgzf_writer.h"
 #include "fasta/writer/sequence_lines.h"
 #include "fasta/writer/split_every_60.h"
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/io/output_group.h"
 #include "fasta/compress/libdeflate_deflater.h"
 #include "fasta/format/residue_sink.h"
-#include "base/io/output_group.h"
 
 namespace fasplice {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "fasta/format/fai_index.h"
 #include "base/io/output_group.h"
+#include "fasta/format/fai_index.h"
 #include "fasta/writer/fasta_writer.h"
 
 namespace fasplice {

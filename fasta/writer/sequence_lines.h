@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fasta/format/residue_sink.h"
 #include "base/io/output_buffer.h"
+#include "fasta/format/residue_sink.h"
 #include "fasta/writer/split_every_60.h"
 
 namespace fasplice {
