@@ -79,10 +79,16 @@ bool BedLifter::lift_range(const CoordinateMap& map, std::uint64_t a, std::uint6
   return true;
 }
 
-LiftOutcome BedLifter::lift(const CoordinateMap& map, const BedLine& line,
-                            std::string_view original, std::string_view ending, SortedOutput& out,
-                            const std::string& path, std::uint64_t line_number) {
-  const bool has_blocks = read_blocks(line, path, line_number);
+void BedLifter::read(const TextLine& line, const std::string& path) {
+  line_ = parse_bed_line(line.text, line.tabs, path, line.number);
+  path_ = &path;
+  number_ = line.number;
+}
+
+LiftOutcome BedLifter::lift(const CoordinateMap& map, const TextLine& text, SortedOutput& out) {
+  const BedLine& line = line_;
+  const std::string_view original = text.text, ending = text.ending;
+  const bool has_blocks = read_blocks();
   const Passage passage = map.pieces_of(line.start, line.end, pieces_);
   if (passage == Passage::kBefore) {
     OutputBuffer& unchanged = out.at(line.start);
@@ -122,9 +128,8 @@ LiftOutcome BedLifter::lift(const CoordinateMap& map, const BedLine& line,
   return passage == Passage::kMoved ? LiftOutcome::kShifted : LiftOutcome::kChanged;
 }
 
-Cut BedLifter::cut_of(const CoordinateMap& map, const BedLine& line, const std::string& path,
-                      std::uint64_t line_number) {
-  if (!read_blocks(line, path, line_number)) blocks_.assign(1, Range{line.start, line.end});
+Cut BedLifter::cut_of(const CoordinateMap& map) {
+  if (!read_blocks()) blocks_.assign(1, Range{line_.start, line_.end});
   bool met = false, kept = false;
   for (Range block : blocks_) {
     met |= map.pieces_of(block.start, block.end, pieces_) == Passage::kMet;
@@ -133,9 +138,9 @@ Cut BedLifter::cut_of(const CoordinateMap& map, const BedLine& line, const std::
   return !met ? Cut::kNone : kept ? Cut::kPart : Cut::kWhole;
 }
 
-void BedLifter::place_added(const BedLine& line, const AddedPlacement& placement,
-                            std::string_view ending, SortedOutput& out, const std::string& path,
-                            std::uint64_t line_number) {
+void BedLifter::place_added(const AddedPlacement& placement, std::string_view ending,
+                            SortedOutput& out) {
+  const BedLine& line = line_;
   const auto placed = [&](std::uint64_t a, std::uint64_t b) {
     const std::uint64_t start = placement.at + placement.placed_start(a, b);
     return Range{start, start + (b - a)};
@@ -144,7 +149,7 @@ void BedLifter::place_added(const BedLine& line, const AddedPlacement& placement
   std::uint64_t thick_start = 0, thick_end = 0;
   const bool has_thick = read_thick_part(line, thick_start, thick_end);
   // Blocks count from the interval's start: only a mirrored interval moves them.
-  const bool mirror_blocks = placement.reverse_complement && read_blocks(line, path, line_number);
+  const bool mirror_blocks = placement.reverse_complement && read_blocks();
   if (mirror_blocks) {
     lifted_blocks_.clear();
     for (auto block = blocks_.rbegin(); block != blocks_.rend(); ++block) {
@@ -157,8 +162,10 @@ void BedLifter::place_added(const BedLine& line, const AddedPlacement& placement
   });
 }
 
-bool BedLifter::read_blocks(const BedLine& line, const std::string& path,
-                            std::uint64_t line_number) {
+bool BedLifter::read_blocks() {
+  const BedLine& line = line_;
+  const std::string& path = *path_;
+  const std::uint64_t line_number = number_;
   if (line.column_count <= kBlockStartsColumn) return false;
   std::uint64_t count = 0;
   std::vector<std::uint64_t>& sizes = block_sizes_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "annotate/added_placement.h"
+#include "annotate/feature_lifter.h"
 #include "annotate/feature_line.h"
 #include "annotate/lift_outcome.h"
 #include "annotate/sorted_output.h"
@@ -22,29 +23,30 @@ namespace fasplice {
 // block left to the end of the last. BED has no field to mark a change: changed lines are only
 // counted. An interval whose first block goes starts past where the next lines may start: it
 // waits for them to pass (SortedOutput).
-class BedLifter {
+// An added interval of a reverse-complemented insert is mirrored, thick part and blocks too.
+// A cut of an interval is a cut of its blocks, so the rule that drops cut features drops it line
+// by line; GTF's checks have nothing to check here.
+class BedLifter final : public FeatureLifter {
  public:
-  // Writes the lifted line of one interval of the record that `map` edits, ending in `ending`;
-  // writes nothing for kRemoved. Throws Error naming `path` and the line for malformed block
+  // lift(), cut_of() and place_added() throw Error naming the file and line for malformed block
   // columns.
-  LiftOutcome lift(const CoordinateMap& map, const BedLine& line, std::string_view original,
-                   std::string_view ending, SortedOutput& out, const std::string& path,
-                   std::uint64_t line_number);
-  // How the edits meet the interval's blocks (the interval itself when it has none). Throws Error
-  // as lift() does.
-  Cut cut_of(const CoordinateMap& map, const BedLine& line, const std::string& path,
-             std::uint64_t line_number);
-  // Writes one interval of the added annotation, whose positions count on the insert, where
-  // `placement` puts it (mirrored, thick part and blocks too, for a reverse-complemented insert).
-  void place_added(const BedLine& line, const AddedPlacement& placement, std::string_view ending,
-                   SortedOutput& out, const std::string& path, std::uint64_t line_number);
+  void read(const TextLine& line, const std::string& path) override;
+  std::uint64_t start() const override { return line_.start; }
+  std::uint64_t end() const override { return line_.end; }
+  void find_cut_features(const EditedLines&) override {}
+  Cut cut_of(const CoordinateMap& map) override;
+  LiftOutcome lift(const CoordinateMap& map, const TextLine& text, SortedOutput& out) override;
+  void check_own(const GtfNames&) override {}
+  void check_added(const AddedPlacement&, std::size_t) override {}
+  void place_added(const AddedPlacement& placement, std::string_view ending,
+                   SortedOutput& out) override;
 
  private:
   struct Range {
     std::uint64_t start;
     std::uint64_t end;
   };
-  bool read_blocks(const BedLine& line, const std::string& path, std::uint64_t line_number);
+  bool read_blocks();
   // [a, b) from its first stretch to its last; false when nothing of it is left.
   bool lift_range(const CoordinateMap& map, std::uint64_t a, std::uint64_t b, Range& lifted);
   // To the output or to a held line (see SortedOutput).
@@ -53,6 +55,10 @@ class BedLifter {
              Range thick, bool blocks_lifted, bool strand_swapped, std::string_view ending,
              Out& out) const;
 
+  // The line read, in the file `path_`.
+  BedLine line_;
+  const std::string* path_ = nullptr;
+  std::uint64_t number_ = 0;
   // Reused from line to line.
   std::vector<std::uint64_t> block_sizes_;
   std::vector<std::uint64_t> block_starts_;

@@ -89,7 +89,42 @@ bool is_whole_record_region(const CoordinateMap& map, const GffLine& line) {
   return line.start == 1 && line.end == map.old_length() && same_ignoring_case(line.type, "region");
 }
 
-GffLifter::GffLifter(AnnotationFormat format) : format_(format) {}
+GffLifter::GffLifter(AnnotationFormat format, GtfIntegrity* integrity)
+    : format_(format), integrity_(integrity), drop_(format) {}
+
+void GffLifter::read(const TextLine& line, const std::string& path) {
+  line_ = parse_gff_line(line.text, line.tabs, path, line.number);
+  path_ = &path;
+  number_ = line.number;
+}
+
+void GffLifter::check_own(const GtfNames& names) {
+  if (integrity_ == nullptr) return;
+  integrity_->check({.type = line_.type,
+                     .gene_id = names.gene_id,
+                     .transcript_id = names.transcript_id,
+                     .record = line_.seqid,
+                     .strand = line_.strand,
+                     .source = 0,
+                     .id_suffix = {},
+                     .path = path_,
+                     .number = number_});
+}
+
+void GffLifter::check_added(const AddedPlacement& placement, std::size_t source) {
+  if (integrity_ == nullptr) return;
+  const GtfNames ids = read_gtf_names(line_.attributes, false);
+  integrity_->check(
+      {.type = line_.type,
+       .gene_id = ids.gene_id,
+       .transcript_id = ids.transcript_id,
+       .record = placement.record,
+       .strand = placement.reverse_complement ? opposite_strand(line_.strand) : line_.strand,
+       .source = source,
+       .id_suffix = placement.id_suffix,
+       .path = path_,
+       .number = number_});
+}
 
 template <typename Out>
 void GffLifter::write(const GffLine& line, std::string_view seqid, std::uint64_t a, std::uint64_t b,
@@ -172,8 +207,9 @@ void GffLifter::write_attributes(std::string_view attributes, std::string_view c
   out.append(change);
 }
 
-LiftOutcome GffLifter::lift(const CoordinateMap& map, const GffLine& line,
-                            std::string_view original, std::string_view ending, SortedOutput& out) {
+LiftOutcome GffLifter::lift(const CoordinateMap& map, const TextLine& text, SortedOutput& out) {
+  const GffLine& line = line_;
+  const std::string_view original = text.text, ending = text.ending;
   const std::uint64_t a = line.start - 1, b = line.end;
   const bool minus = line.strand == '-';
   if (is_whole_record_region(map, line)) {
@@ -228,8 +264,9 @@ LiftOutcome GffLifter::lift(const CoordinateMap& map, const GffLine& line,
   return LiftOutcome::kChanged;
 }
 
-void GffLifter::place_added(const GffLine& line, const AddedPlacement& placement,
-                            std::string_view ending, SortedOutput& out) {
+void GffLifter::place_added(const AddedPlacement& placement, std::string_view ending,
+                            SortedOutput& out) {
+  const GffLine& line = line_;
   const std::uint64_t a = placement.at + placement.placed_start(line.start - 1, line.end);
   std::string_view attributes = line.attributes;
   if (!placement.id_suffix.empty()) {

@@ -6,8 +6,11 @@
 
 #include "annotate/added_placement.h"
 #include "annotate/annotation_format.h"
+#include "annotate/feature_lifter.h"
 #include "annotate/feature_line.h"
+#include "annotate/gtf_integrity.h"
 #include "annotate/lift_outcome.h"
+#include "annotate/partial_drop.h"
 #include "annotate/sorted_output.h"
 #include "edit/coordinate_map.h"
 
@@ -35,18 +38,22 @@ bool is_whole_record_region(const CoordinateMap& map, const GffLine& line);
 // that covers the whole record covers the whole new record. Where a part loses residues at its
 // 5' end (by strand; '+' unless '-'), its phase is recomputed from the old reading frame. The
 // parts after the first go out when the lines that follow have passed their start (SortedOutput).
-class GffLifter {
+// Added features are marked "inserted". Cut transcripts are PartialDrop's; GTF lines are checked
+// by `integrity` (null for GFF3).
+class GffLifter final : public FeatureLifter {
  public:
-  explicit GffLifter(AnnotationFormat format);
+  GffLifter(AnnotationFormat format, GtfIntegrity* integrity);
 
-  // Writes the lifted lines of one feature of the record that `map` edits, each ending in
-  // `ending`; writes nothing for kRemoved.
-  LiftOutcome lift(const CoordinateMap& map, const GffLine& line, std::string_view original,
-                   std::string_view ending, SortedOutput& out);
-  // Writes one feature of the added annotation, whose positions count on the insert, where
-  // `placement` puts it, marked "inserted".
-  void place_added(const GffLine& line, const AddedPlacement& placement, std::string_view ending,
-                   SortedOutput& out);
+  void read(const TextLine& line, const std::string& path) override;
+  std::uint64_t start() const override { return line_.start - 1; }
+  std::uint64_t end() const override { return line_.end; }
+  void find_cut_features(const EditedLines& lines) override { drop_.find(lines); }
+  Cut cut_of(const CoordinateMap& map) override { return drop_.cut_of(map, line_); }
+  LiftOutcome lift(const CoordinateMap& map, const TextLine& text, SortedOutput& out) override;
+  void check_own(const GtfNames& names) override;
+  void check_added(const AddedPlacement& placement, std::size_t source) override;
+  void place_added(const AddedPlacement& placement, std::string_view ending,
+                   SortedOutput& out) override;
 
  private:
   // To the output or to a held line (see SortedOutput).
@@ -58,6 +65,12 @@ class GffLifter {
   void write_attributes(std::string_view attributes, std::string_view change, Out& out) const;
 
   AnnotationFormat format_;
+  GtfIntegrity* integrity_;
+  PartialDrop drop_;
+  // The line read, in the file `path_`.
+  GffLine line_;
+  const std::string* path_ = nullptr;
+  std::uint64_t number_ = 0;
   // Reused from line to line.
   std::vector<KeptPiece> pieces_;
   std::string attributes_;

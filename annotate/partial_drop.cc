@@ -5,6 +5,25 @@
 
 namespace fasplice {
 
+void PartialDrop::find(const EditedLines& lines) {
+  const auto for_each_feature = [&](auto visit) {
+    lines.for_each([&](const TextLine& line, const std::string& path, std::size_t edited) {
+      if (line.tabs.count == 0) return true;
+      return visit(parse_gff_line(line.text, line.tabs, path, line.number),
+                   lines.roles().map(edited));
+    });
+  };
+  for_each_feature([&](const GffLine& line, const CoordinateMap& map) {
+    note_cut_parts(map, line);
+    return true;
+  });
+  if (!resolve_cut_transcripts()) return;
+  for_each_feature([&](const GffLine& line, const CoordinateMap&) {
+    note_kept_children(line);
+    return pending();
+  });
+}
+
 bool PartialDrop::met(const CoordinateMap& map, const GffLine& line) {
   if (is_whole_record_region(map, line)) return false;
   return map.pieces_of(line.start - 1, line.end, pieces_) == Passage::kMet;

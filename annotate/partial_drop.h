@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "annotate/annotation_format.h"
+#include "annotate/annotation_lines.h"
 #include "annotate/feature_line.h"
 #include "annotate/lift_outcome.h"
 #include "edit/coordinate_map.h"
@@ -26,11 +27,16 @@ namespace fasplice {
 //
 // Fed in three passes over the annotation: note_cut_parts() for every line of the edited records,
 // then, where resolve_cut_transcripts() asks for it, note_kept_children() until pending() turns
-// false, then cut_of() for each line as it is written. Only the IDs of features that the edits
-// meet are held.
+// false (find() makes both passes), then cut_of() for each line as it is written. Only the IDs of
+// features that the edits meet are held.
 class PartialDrop {
  public:
   explicit PartialDrop(AnnotationFormat format) : format_(format) {}
+
+  // The first passes: the transcripts that the edits cut, then the genes that keep another
+  // transcript. A line without tabs is left to the writing pass, which names what is wrong
+  // with it.
+  void find(const EditedLines& lines);
 
   void note_cut_parts(const CoordinateMap& map, const GffLine& line);
   // True when a second pass must look for other transcripts of the genes of cut transcripts, or

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "edit/coordinate_map.h"
+#include "edit/edit_plan.h"
+
+namespace fasplice {
+
+// Record names listed when the annotation names none of the records it should, and table lines
+// listed for the generated genes of one name.
+inline constexpr std::size_t kNamesListed = 5;
+
+// What a record of the annotation is to the plan.
+struct RecordRole {
+  enum Kind { kEdited, kUnedited, kReplaced, kNotInFasta } kind = kNotInFasta;
+  std::size_t edited = 0;  // index into plan.edited, for kEdited
+};
+
+// Which FASTA record each record of the annotation is, and how the edits of an edited one move
+// its positions (a CoordinateMap per record of plan.edited). The writing pass asks by role_of(),
+// which remembers the names of records that no feature may stand on, for no_feature_message().
+class RecordRoles {
+ public:
+  explicit RecordRoles(const EditPlan& plan);
+
+  RecordRole looked_up(std::string_view seqid) const {
+    const auto found = roles_.find(seqid);
+    return found == roles_.end() ? RecordRole{} : found->second;
+  }
+  // The role of a record that the annotation names, its name noted for messages.
+  RecordRole role_of(std::string_view seqid);
+  // The record of the last role_of().
+  const std::string& last_seqid() const { return last_seqid_; }
+
+  const CoordinateMap& map(std::size_t edited) const { return maps_[edited]; }
+
+  // Why an annotation at `path` without a feature on any record it should name is refused.
+  std::string no_feature_message(const std::string& path) const;
+
+ private:
+  void note_other_name(std::string_view seqid);
+
+  const EditPlan& plan_;
+  std::vector<CoordinateMap> maps_;  // one per plan_.edited
+  std::unordered_map<std::string_view, RecordRole> roles_;
+  std::string last_seqid_ = "\t";  // no first column holds a tab: nothing cached yet
+  RecordRole last_role_;
+  std::vector<std::string> names_seen_;
+  bool more_names_seen_ = false;
+};
+
+}  // namespace fasplice
