@@ -1,15 +1,21 @@
 #pragma once
 
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "annotate/annotation_format.h"
 
 namespace fasplice {
 
+// The grammar of column 9, read and written by the functions below alone: GFF3 "key=value;..."
+// and GTF `key "value"; ...`.
+//
 // Calls `visit(key, value)` with each attribute of column 9 of a GFF3 line ("key=value;...") or
 // a GTF line (`key "value"; ...`, the spaces around the value and a pair of quotes around it
-// removed), in order, until it returns false. Pairs end at every ';', within quotes too.
+// removed), in order, until it returns false. Pairs end at every ';', within quotes too. Keys and
+// values are views into `attributes`: where they stand tells a writer where to change them.
 template <typename Visit>
 void for_each_attribute(AnnotationFormat format, std::string_view attributes, Visit visit) {
   const bool gtf = format != AnnotationFormat::kGff3;
@@ -43,9 +49,32 @@ void for_each_attribute(AnnotationFormat format, std::string_view attributes, Vi
   }
 }
 
-// The value of attribute `key` (see for_each_attribute), or empty where the line has none.
+// The value of the first attribute `key` (see for_each_attribute), or nothing where the line has
+// none.
+std::optional<std::string_view> find_attribute(AnnotationFormat format, std::string_view attributes,
+                                               std::string_view key);
+// The same, empty where the line has none.
 std::string_view attribute_value(AnnotationFormat format, std::string_view attributes,
                                  std::string_view key);
+
+// Writes one attribute as `format` spells it, without the ';' after it: GFF3 "key=value", GTF
+// `key "value"`. `out` takes bytes as OutputBuffer does.
+template <typename Out>
+void append_attribute(AnnotationFormat format, std::string_view key, std::string_view value,
+                      Out& out) {
+  const bool gtf = format != AnnotationFormat::kGff3;
+  out.append(key);
+  out.append(gtf ? std::string_view(" \"") : std::string_view("="));
+  out.append(value);
+  if (gtf) out.append(std::string_view("\""));
+}
+
+// Appends `attributes` to `out` with `suffix` after each value of the attributes that name a
+// feature or its parents (GFF3 ID and Parent, GTF gene_id and transcript_id; see
+// for_each_attribute): after each item of a GFF3 list ("Parent=t1,t2", empty items too), within
+// the quotes of a GTF value. The rest stays byte for byte.
+void append_with_id_suffix(AnnotationFormat format, std::string_view attributes,
+                           std::string_view suffix, std::string& out);
 
 // The first value of each GTF attribute that names a feature's gene or transcript (see
 // for_each_attribute; empty where the line has none). Both checks of a line read them from one

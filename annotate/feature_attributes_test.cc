@@ -75,6 +75,51 @@ TEST(ReadGtfNames, TakesEachKeysFirstValueAndTheNamesOnlyWhenAsked) {
   EXPECT_TRUE(names.names_read);
 }
 
+TEST(AppendWithIdSuffix, SuffixesEachIdValueAndKeepsTheRestByteForByte) {
+  const auto gff3 = AnnotationFormat::kGff3, gtf = AnnotationFormat::kGtf;
+  const struct {
+    AnnotationFormat format;
+    std::string attributes, written;
+  } cases[] = {
+      {gff3, "ID=t1;Parent=g1,g2;Name=t1", "ID=t1_2;Parent=g1_2,g2_2;Name=t1"},
+      {gff3, " ID=a;Parent=,p,;IDs=x;ID=b;", " ID=a_2;Parent=_2,p_2,_2;IDs=x;ID=b_2;"},
+      {gff3, "ID;=x;Note=ID=y", "ID;=x;Note=ID=y"},
+      {gff3, ".", "."},
+      {gtf, R"(gene_id "g"; transcript_id "t"; gene_name "g";)",
+       R"(gene_id "g_2"; transcript_id "t_2"; gene_name "g";)"},
+      {gtf, R"(  gene_id  g ; transcript_id "t 1"  )",
+       R"(  gene_id  g_2 ; transcript_id "t 1_2"  )"},
+      {gtf, R"(gene_id;gene_idx "a"; gene_id "")", R"(gene_id;gene_idx "a"; gene_id "_2")"},
+      // Where the value has one quote, or quotes that do not surround it, it is read unquoted.
+      {gtf, R"(gene_id "g; transcript_id t")", R"(gene_id "g_2; transcript_id t"_2)"},
+      {gtf, R"(gene_id ab"c"; transcript_id   )", R"(gene_id ab"c"_2; transcript_id   _2)"},
+  };
+  for (const auto& c : cases) {
+    std::string written;
+    append_with_id_suffix(c.format, c.attributes, "_2", written);
+    EXPECT_EQ(written, c.written) << c.attributes;
+    // The IDs read back are the IDs read before with the suffix: the reservations and checks of
+    // the written IDs hold for what is written.
+    for (std::string_view key : {"ID", "gene_id", "transcript_id"}) {
+      const auto before = find_attribute(c.format, c.attributes, key);
+      const auto after = find_attribute(c.format, written, key);
+      ASSERT_EQ(before.has_value(), after.has_value()) << c.attributes << " / " << key;
+      if (before) EXPECT_EQ(*after, std::string(*before) + "_2") << c.attributes << " / " << key;
+    }
+  }
+}
+
+TEST(AppendAttribute, WritesWhatForEachAttributeReads) {
+  for (const AnnotationFormat format : {AnnotationFormat::kGff3, AnnotationFormat::kGtf}) {
+    std::string written;
+    append_attribute(format, "lift_change", "split", written);
+    EXPECT_EQ(written,
+              format == AnnotationFormat::kGtf ? R"(lift_change "split")" : "lift_change=split");
+    EXPECT_EQ(find_attribute(format, written, "lift_change"), "split");
+    EXPECT_EQ(find_attribute(format, written, "lift"), std::nullopt);
+  }
+}
+
 TEST(ForEachListed, SkipsEmptyValues) {
   std::vector<std::string> seen;
   for_each_listed(",t1,,t2,", [&](std::string_view value) { seen.emplace_back(value); });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "annotate/feature_attributes.h"
 #include "annotate/gff_lift.h"
 
 namespace fasplice {
@@ -25,10 +26,14 @@ void write_columns(const GeneratedGene& gene, std::string_view type, OutputBuffe
 }
 
 void gtf_pair(std::string_view key, std::string_view value, OutputBuffer& out) {
-  out.append(key);
-  out.append(" \"");
-  out.append(value);
-  out.append("\"; ");
+  append_attribute(AnnotationFormat::kGtf, key, value, out);
+  out.append("; ");
+}
+
+// A GFF3 attribute and the ';' after it.
+void gff3_pair(std::string_view key, std::string_view value, OutputBuffer& out) {
+  append_attribute(AnnotationFormat::kGff3, key, value, out);
+  out.append(';');
 }
 
 void write_gtf(const GeneratedGene& gene, BiotypeNaming naming, OutputBuffer& out) {
@@ -46,8 +51,8 @@ void write_gtf(const GeneratedGene& gene, BiotypeNaming naming, OutputBuffer& ou
       gtf_pair(type_naming ? "transcript_type" : "transcript_biotype", kGeneratedBiotype, out);
     }
     if (type == "exon") gtf_pair("exon_number", "1", out);
-    out.append(kChangeAttribute);
-    out.append(" \"inserted\";\n");
+    append_attribute(AnnotationFormat::kGtf, kChangeAttribute, "inserted", out);
+    out.append(";\n");
   }
 }
 
@@ -56,27 +61,27 @@ void write_gff3(const GeneratedGene& gene, BiotypeNaming naming, OutputBuffer& o
   const std::string transcript_id = gene.transcript_id();
   const bool type_naming = naming == BiotypeNaming::kType;
   const auto biotype = [&](std::string_view type_key) {
-    out.append(type_naming ? type_key : "biotype");
-    out.append('=');
-    out.append(kGeneratedBiotype);
-    out.append(';');
+    gff3_pair(type_naming ? type_key : "biotype", kGeneratedBiotype, out);
+  };
+  const auto inserted = [&] {
+    append_attribute(AnnotationFormat::kGff3, kChangeAttribute, "inserted", out);
+    out.append('\n');
   };
   write_columns(gene, "gene", out);
-  out.append("ID=" + gene_id + ";Name=");
-  out.append(gene.name);
-  out.append(';');
+  gff3_pair("ID", gene_id, out);
+  gff3_pair("Name", gene.name, out);
   biotype("gene_type");
-  out.append(kChangeAttribute);
-  out.append("=inserted\n");
+  inserted();
   write_columns(gene, "mRNA", out);
-  out.append("ID=" + transcript_id + ";Parent=" + gene_id + ";Name=" + transcript_id + ";");
+  gff3_pair("ID", transcript_id, out);
+  gff3_pair("Parent", gene_id, out);
+  gff3_pair("Name", transcript_id, out);
   biotype("transcript_type");
-  out.append(kChangeAttribute);
-  out.append("=inserted\n");
+  inserted();
   write_columns(gene, "exon", out);
-  out.append("ID=" + transcript_id + ".exon1;Parent=" + transcript_id + ";");
-  out.append(kChangeAttribute);
-  out.append("=inserted\n");
+  gff3_pair("ID", transcript_id + ".exon1", out);
+  gff3_pair("Parent", transcript_id, out);
+  inserted();
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdint>
 
+#include "annotate/feature_attributes.h"
+
 namespace fasplice {
 namespace {
 
@@ -21,48 +23,6 @@ std::string_view phase_after(std::string_view phase, std::uint64_t removed) {
   static constexpr std::string_view kPhases[] = {"0", "1", "2"};
   const std::uint64_t old_phase = static_cast<std::uint64_t>(phase[0] - '0');
   return kPhases[(old_phase + 3 - removed % 3) % 3];
-}
-
-// GFF3 "ID=x;Parent=p1,p2": each value gets the suffix. GTF "gene_id "g"; transcript_id "t"":
-// the same within the quotes.
-void append_with_id_suffix(std::string_view attributes, AnnotationFormat format,
-                           std::string_view suffix, std::string& out) {
-  const bool gff3 = format == AnnotationFormat::kGff3;
-  for (std::size_t from = 0; from <= attributes.size();) {
-    std::size_t next = attributes.find(';', from);
-    if (next == std::string_view::npos) next = attributes.size();
-    std::string_view pair = attributes.substr(from, next - from);
-    const std::size_t key_start = pair.find_first_not_of(' ');
-    const std::string_view key =
-        key_start == std::string_view::npos
-            ? std::string_view()
-            : pair.substr(key_start, pair.find(gff3 ? '=' : ' ', key_start) - key_start);
-    const bool is_id =
-        gff3 ? key == "ID" || key == "Parent" : key == "gene_id" || key == "transcript_id";
-    if (!is_id || key_start + key.size() >= pair.size()) {
-      out.append(pair);
-    } else if (gff3) {
-      std::string_view values = pair.substr(key_start + key.size() + 1);
-      out.append(pair.substr(0, key_start + key.size() + 1));
-      for (std::size_t value_from = 0;;) {
-        const std::size_t comma = std::min(values.find(',', value_from), values.size());
-        out.append(values.substr(value_from, comma - value_from));
-        out.append(suffix);
-        if (comma == values.size()) break;
-        out.push_back(',');
-        value_from = comma + 1;
-      }
-    } else {
-      // The value ends at its closing quote, or at the end of the pair when it has none.
-      std::size_t value_end = pair.find_last_not_of(' ');
-      if (pair[value_end] != '"' || pair.find('"') == value_end) ++value_end;
-      out.append(pair.substr(0, value_end));
-      out.append(suffix);
-      out.append(pair.substr(value_end));
-    }
-    if (next < attributes.size()) out.push_back(';');
-    from = next + 1;
-  }
 }
 
 }  // namespace
@@ -172,39 +132,27 @@ void GffLifter::write_attributes(std::string_view attributes, std::string_view c
       out.append(attributes);
       out.append(attributes.ends_with(';') ? " " : "; ");
     }
-    out.append(kChangeAttribute);
-    out.append(" \"");
-    out.append(change);
-    out.append("\";");
+    append_attribute(format_, kChangeAttribute, change, out);
+    out.append(';');
     return;
   }
   if (none) {
-    out.append(kChangeAttribute);
-    out.append('=');
-    out.append(change);
+    append_attribute(format_, kChangeAttribute, change, out);
     return;
   }
   // A feature lifted before already carries the attribute: the new change joins its values.
-  for (std::size_t from = 0; from < attributes.size();) {
-    std::size_t next = attributes.find(';', from);
-    if (next == std::string_view::npos) next = attributes.size();
-    std::string_view pair = attributes.substr(from, next - from);
-    while (pair.starts_with(' ')) pair.remove_prefix(1);
-    if (pair.starts_with(kChangeAttribute) &&
-        pair.substr(kChangeAttribute.size()).starts_with('=')) {
-      out.append(attributes.substr(0, next));
-      out.append(',');
-      out.append(change);
-      out.append(attributes.substr(next));
-      return;
-    }
-    from = next + 1;
+  if (const auto lifted_before = find_attribute(format_, attributes, kChangeAttribute)) {
+    const std::size_t end =
+        static_cast<std::size_t>(lifted_before->data() + lifted_before->size() - attributes.data());
+    out.append(attributes.substr(0, end));
+    out.append(',');
+    out.append(change);
+    out.append(attributes.substr(end));
+    return;
   }
   out.append(attributes);
   if (!attributes.ends_with(';')) out.append(';');
-  out.append(kChangeAttribute);
-  out.append('=');
-  out.append(change);
+  append_attribute(format_, kChangeAttribute, change, out);
 }
 
 LiftOutcome GffLifter::lift(const CoordinateMap& map, const TextLine& text, SortedOutput& out) {
@@ -271,7 +219,7 @@ void GffLifter::place_added(const AddedPlacement& placement, std::string_view en
   std::string_view attributes = line.attributes;
   if (!placement.id_suffix.empty()) {
     attributes_.clear();
-    append_with_id_suffix(attributes, format_, placement.id_suffix, attributes_);
+    append_with_id_suffix(format_, attributes, placement.id_suffix, attributes_);
     attributes = attributes_;
   }
   out.put(a, placement.least_start_to_come(a), [&](auto& to) {
