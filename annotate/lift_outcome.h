@@ -2,11 +2,11 @@
 
 namespace fasplice {
 
-// What lifting did to one feature line of the first record.
+// What lifting did to one feature line of an edited record.
 enum class LiftOutcome {
-  kUnchanged,  // before the edit: the line is copied as it stood
-  kShifted,    // after the edit: positions moved, nothing else
-  kChanged,    // trimmed, split, or holding the edit: marked (GFF3, GTF) with the change
+  kUnchanged,  // before every edit of its record: the line is copied as it stood
+  kShifted,    // edits lie only before it: positions moved, nothing else
+  kChanged,    // trimmed, split, or holding an edit: marked (GFF3, GTF) with the change
   kRemoved,    // nothing of it is left: the caller lists it as unmapped
 };
 
