@@ -80,7 +80,7 @@ bool BedLifter::lift_range(const CoordinateMap& map, std::uint64_t a, std::uint6
 }
 
 void BedLifter::read(const TextLine& line, const std::string& path) {
-  line_ = parse_bed_line(line.text, line.tabs, path, line.number);
+  parse_bed_line(line.text, line.tabs, path, line.number, line_);
   path_ = &path;
   number_ = line.number;
 }

@@ -85,6 +85,13 @@ GffLine parse_gff_line(std::string_view text, const std::string& path, std::uint
 
 GffLine parse_gff_line(std::string_view text, const LineTabs& tabs, const std::string& path,
                        std::uint64_t line_number) {
+  GffLine line;
+  parse_gff_line(text, tabs, path, line_number, line);
+  return line;
+}
+
+void parse_gff_line(std::string_view text, const LineTabs& tabs, const std::string& path,
+                    std::uint64_t line_number, GffLine& line) {
   constexpr std::size_t kColumns = 9;
   if (tabs.count != kColumns - 1) {
     throw_line_error(
@@ -102,7 +109,6 @@ GffLine parse_gff_line(std::string_view text, const LineTabs& tabs, const std::s
     return from(index == 0 ? 0 : tabs.at[index - 1] + 1,
                 index == kColumns - 1 ? text.size() : tabs.at[index]);
   };
-  GffLine line;
   line.attributes = column(8);
   line.seqid = column(0);
   line.type = column(2);
@@ -133,7 +139,6 @@ GffLine parse_gff_line(std::string_view text, const LineTabs& tabs, const std::s
     throw_line_error(path, line_number,
                      "the phase " + in_quotes(line.phase, kShownBytes) + " is not 0, 1, 2 or .");
   }
-  return line;
 }
 
 BedLine parse_bed_line(std::string_view text, const std::string& path, std::uint64_t line_number) {
@@ -142,8 +147,14 @@ BedLine parse_bed_line(std::string_view text, const std::string& path, std::uint
 
 BedLine parse_bed_line(std::string_view text, const LineTabs& tabs, const std::string& path,
                        std::uint64_t line_number) {
-  static_assert(LineTabs::kKept >= BedLine::kKnownColumns);
   BedLine line;
+  parse_bed_line(text, tabs, path, line_number, line);
+  return line;
+}
+
+void parse_bed_line(std::string_view text, const LineTabs& tabs, const std::string& path,
+                    std::uint64_t line_number, BedLine& line) {
+  static_assert(LineTabs::kKept >= BedLine::kKnownColumns);
   if (tabs.count < 2) {
     throw_line_error(path, line_number,
                      "expected at least 3 tab-separated columns (chrom, start, end), found " +
@@ -155,9 +166,12 @@ BedLine parse_bed_line(std::string_view text, const LineTabs& tabs, const std::s
     const std::size_t end = i < tabs.count ? tabs.at[i] : text.size();
     line.columns[i] = std::string_view(text.data() + begin, end - begin);
   }
-  if (tabs.count >= BedLine::kKnownColumns) {
-    line.extra = text.substr(tabs.at[BedLine::kKnownColumns - 1]);
-  }
+  // The columns that the line lacks read empty, whatever the line before held.
+  std::fill(line.columns.begin() + static_cast<std::ptrdiff_t>(line.column_count),
+            line.columns.end(), std::string_view());
+  line.extra = tabs.count >= BedLine::kKnownColumns
+                   ? text.substr(tabs.at[BedLine::kKnownColumns - 1])
+                   : std::string_view();
   line.start = position_in(line.columns[1], "start", path, line_number);
   line.end = position_in(line.columns[2], "end", path, line_number);
   if (line.end < line.start) {
@@ -165,7 +179,6 @@ BedLine parse_bed_line(std::string_view text, const LineTabs& tabs, const std::s
                      "the end " + std::to_string(line.end) + " is before the start " +
                          std::to_string(line.start));
   }
-  return line;
 }
 
 }  // namespace fasplice

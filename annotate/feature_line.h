@@ -40,6 +40,9 @@ GffLine parse_gff_line(std::string_view text, const std::string& path, std::uint
 // The same, with the line's tabs found already.
 GffLine parse_gff_line(std::string_view text, const LineTabs& tabs, const std::string& path,
                        std::uint64_t line_number);
+// The same into `line`, which a lifter keeps from line to line: no copy of the columns.
+void parse_gff_line(std::string_view text, const LineTabs& tabs, const std::string& path,
+                    std::uint64_t line_number, GffLine& line);
 
 // The columns of a BED line, as views into the line: chrom, chromStart, chromEnd and up to nine
 // more; columns past the twelfth stay together in `extra` with the tab before each.
@@ -58,5 +61,8 @@ BedLine parse_bed_line(std::string_view text, const std::string& path, std::uint
 // The same, with the line's tabs found already.
 BedLine parse_bed_line(std::string_view text, const LineTabs& tabs, const std::string& path,
                        std::uint64_t line_number);
+// The same into `line`, which a lifter keeps from line to line: no copy of the columns.
+void parse_bed_line(std::string_view text, const LineTabs& tabs, const std::string& path,
+                    std::uint64_t line_number, BedLine& line);
 
 }  // namespace fasplice

@@ -53,7 +53,7 @@ GffLifter::GffLifter(AnnotationFormat format, GtfIntegrity* integrity)
     : format_(format), integrity_(integrity), drop_(format) {}
 
 void GffLifter::read(const TextLine& line, const std::string& path) {
-  line_ = parse_gff_line(line.text, line.tabs, path, line.number);
+  parse_gff_line(line.text, line.tabs, path, line.number, line_);
   path_ = &path;
   number_ = line.number;
 }

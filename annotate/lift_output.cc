@@ -17,21 +17,4 @@ LiftOutput::LiftOutput(const AnnotationLift& lift, AnnotationFormat format,
   summary.format = format;
 }
 
-void LiftOutput::count(LiftOutcome outcome, const TextLine& line) {
-  switch (outcome) {
-    case LiftOutcome::kUnchanged:
-      ++summary.unchanged;
-      return;
-    case LiftOutcome::kShifted:
-      ++summary.shifted;
-      return;
-    case LiftOutcome::kChanged:
-      ++summary.changed;
-      return;
-    case LiftOutcome::kRemoved:
-      write_unmapped(kDeleted, line);
-      return;
-  }
-}
-
 }  // namespace fasplice

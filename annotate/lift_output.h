@@ -48,7 +48,22 @@ class LiftOutput {
     lifted.append(line.ending);
   }
   // Counts the line by what became of it; one that nothing is left of goes to `unmapped`.
-  void count(LiftOutcome outcome, const TextLine& line);
+  void count(LiftOutcome outcome, const TextLine& line) {
+    switch (outcome) {
+      case LiftOutcome::kUnchanged:
+        ++summary.unchanged;
+        return;
+      case LiftOutcome::kShifted:
+        ++summary.shifted;
+        return;
+      case LiftOutcome::kChanged:
+        ++summary.changed;
+        return;
+      case LiftOutcome::kRemoved:
+        write_unmapped(kDeleted, line);
+        return;
+    }
+  }
   // A feature line that cannot follow, counted as unmapped.
   void write_unmapped(std::string_view reason, const TextLine& line) {
     ++summary.unmapped;

@@ -111,14 +111,12 @@ void WritingPass::lift_edited(const TextLine& line, std::size_t edited, const Gt
   if (out_.sorted.holds_lines()) out_.sorted.release_through(map.start_of(lifter_.start()));
 }
 
-void WritingPass::check_within_record(std::uint64_t end, const CoordinateMap& map,
-                                      std::uint64_t line_number) const {
-  if (end > map.old_length()) {
-    throw_line_error(lift_.annotation->path(), line_number,
-                     "the feature ends at " + std::to_string(end) + ", past the end of record " +
-                         in_quotes(roles_.last_seqid()) + " (" + std::to_string(map.old_length()) +
-                         " residues): the annotation does not describe this sequence");
-  }
+void WritingPass::refuse_past_record(std::uint64_t end, const CoordinateMap& map,
+                                     std::uint64_t line_number) const {
+  throw_line_error(lift_.annotation->path(), line_number,
+                   "the feature ends at " + std::to_string(end) + ", past the end of record " +
+                       in_quotes(roles_.last_seqid()) + " (" + std::to_string(map.old_length()) +
+                       " residues): the annotation does not describe this sequence");
 }
 
 // "##sequence-region NAME START END": an edited record's gets its new range; with

@@ -41,7 +41,12 @@ class WritingPass {
   void lift_edited(const TextLine& line, std::size_t edited, const GtfNames& names);
   void write_sequence_region(const TextLine& line);
   void check_within_record(std::uint64_t end, const CoordinateMap& map,
-                           std::uint64_t line_number) const;
+                           std::uint64_t line_number) const {
+    if (end > map.old_length()) [[unlikely]]
+      refuse_past_record(end, map, line_number);
+  }
+  [[noreturn]] void refuse_past_record(std::uint64_t end, const CoordinateMap& map,
+                                       std::uint64_t line_number) const;
 
   const AnnotationLift& lift_;
   AnnotationFormat format_;
