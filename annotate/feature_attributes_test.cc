@@ -104,7 +104,9 @@ TEST(AppendWithIdSuffix, SuffixesEachIdValueAndKeepsTheRestByteForByte) {
       const auto before = find_attribute(c.format, c.attributes, key);
       const auto after = find_attribute(c.format, written, key);
       ASSERT_EQ(before.has_value(), after.has_value()) << c.attributes << " / " << key;
-      if (before) EXPECT_EQ(*after, std::string(*before) + "_2") << c.attributes << " / " << key;
+      if (before) {
+        EXPECT_EQ(*after, std::string(*before) + "_2") << c.attributes << " / " << key;
+      }
     }
   }
 }
