@@ -41,16 +41,27 @@ class SpliceTest : public ::testing::Test {
     return spliced(features, ist, start, end);
   }
 
+  // Runs `work` again where the records turned out others than it planned on, as a run does.
+  template <typename Work>
+  static void planned_again_where_records_change(const Work& work) {
+    try {
+      work();
+    } catch (const RecordsChangedError&) {
+      work();
+    }
+  }
+
   // The residues of the plan, piece after piece, read as a run reads them.
   static std::string spliced(IndexedFasta& features, IndexedFasta& ist, std::int64_t start,
                              std::int64_t end) {
     std::string text;
-    read_consistently({&features, &ist}, [&] {
+    planned_again_where_records_change([&] {
       text.clear();
       const EditPlan plan = splice_first_records(features, ist, start, end);
       for (const SequencePiece& piece : pieces_of(plan.edited.front(), features, ist)) {
         text += piece.file->residues(piece.record, piece.begin, piece.end);
       }
+      features.confirm_length(0);
       EXPECT_EQ(text.size(), plan.edited.front().new_length());
     });
     return text;
@@ -128,7 +139,7 @@ TEST_F(SpliceTest, ChecksTheRemovedRangeOfAnIndexedRecord) {
 }
 
 // The index fits the header and the record's end, so the misfit shows only once the prefix has
-// been written: the half-written output is dropped and the run starts again from a scan.
+// been written: the reading goes on from a scan where it stopped, the records being the same.
 TEST_F(SpliceTest, StartsAgainWhenTheIndexTurnsOutWrongMidwayThroughWriting) {
   std::string path = dir_.write("in.fa", ">a\nACGT\nACGT\nAC\nACGTAC\n>b\nG\n");
   dir_.write("in.fa.fai", "a\t16\t3\t4\t5\nb\t1\t26\t1\t2\n");
@@ -136,7 +147,7 @@ TEST_F(SpliceTest, StartsAgainWhenTheIndexTurnsOutWrongMidwayThroughWriting) {
   ASSERT_FALSE(features.layout_from_scan());
   IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", ">i\nTT\n"));
   int attempts = 0;
-  read_consistently({&features, &ist}, [&] {
+  planned_again_where_records_change([&] {
     ++attempts;
     const EditPlan plan = splice_first_records(features, ist, 1, 1);
     OutputGroup outputs;
@@ -144,7 +155,8 @@ TEST_F(SpliceTest, StartsAgainWhenTheIndexTurnsOutWrongMidwayThroughWriting) {
                 pieces_of(plan.edited.front(), features, ist));
     outputs.commit();
   });
-  EXPECT_EQ(attempts, 2);
+  EXPECT_EQ(attempts, 1);
+  EXPECT_TRUE(features.layout_from_scan());
   EXPECT_EQ(ScratchDir::read(dir_.path("out.fa")),
             ">a\nATTCGTACGTACACGTAC\n>b\nATTCGTACGTACACGTAC\n");
   // No temporary file is left, and the index shown wrong is gone: no index can describe lines
