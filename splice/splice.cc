@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "base/io/error.h"
+#include "edit/new_layout.h"
 
 namespace fasplice {
 namespace {
@@ -211,19 +212,15 @@ EditPlan splice_by_table(IndexedFasta& features, IndexedFasta& ist,
 std::vector<SequencePiece> pieces_of(const EditedRecord& record, IndexedFasta& features,
                                      IndexedFasta& ist) {
   std::vector<SequencePiece> pieces;
-  std::uint64_t kept_from = 0;
-  for (const RecordEdit& edit : record.edits) {
-    if (edit.cut_start > kept_from) {
-      pieces.push_back({&features, record.record, kept_from, edit.cut_start, false});
+  for (const NewStretch& stretch : new_layout(record)) {
+    if (stretch.kept()) {
+      pieces.push_back({&features, record.record, stretch.old_start, stretch.old_end, false});
+      continue;
     }
+    const RecordEdit& edit = record.edits[stretch.edit];
     if (edit.has_insert() && edit.insert_length > 0) {
       pieces.push_back({&ist, edit.insert_record, 0, edit.insert_length, edit.reverse_complement});
     }
-    // Residues [e, s) of a single edit with s > e stand twice; a table's edits never go back.
-    kept_from = std::max(kept_from, edit.cut_end);
-  }
-  if (record.old_length > kept_from) {
-    pieces.push_back({&features, record.record, kept_from, record.old_length, false});
   }
   return pieces;
 }
