@@ -65,7 +65,9 @@ TEST(NewLayoutTest, LaysOutTheKeptAndInsertedStretchesInOrder) {
     EXPECT_EQ(map.new_length(), stretches.back().new_start + stretches.back().length);
     EXPECT_EQ(map.new_length(), record.new_length());
     for (const NewStretch& stretch : stretches) {
-      if (!stretch.kept()) EXPECT_EQ(map.edits()[stretch.edit].new_start, stretch.new_start);
+      if (!stretch.kept()) {
+        EXPECT_EQ(map.edits()[stretch.edit].new_start, stretch.new_start);
+      }
     }
   }
 }
