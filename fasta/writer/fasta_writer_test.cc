@@ -186,7 +186,9 @@ TEST_F(FastaWriterTest, RecordsAskForTheSequenceOnlyWhereTheyCannotBeMirrored) {
     OutputGroup outputs;
     EXPECT_EQ(output.finish(outputs).residues, sequence.size());
     outputs.commit();
-    if (!compressed) EXPECT_EQ(read_file(path("out.fa")), expected_records(headers, sequence));
+    if (!compressed) {
+      EXPECT_EQ(read_file(path("out.fa")), expected_records(headers, sequence));
+    }
   }
 }
 
