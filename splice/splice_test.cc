@@ -8,6 +8,7 @@
 
 #include "base/io/error.h"
 #include "splice/write_fasta.h"
+#include "splice/write_genome.h"
 #include "tests/support/scratch_dir.h"
 
 namespace fasplice {
@@ -163,6 +164,25 @@ TEST_F(SpliceTest, StartsAgainWhenTheIndexTurnsOutWrongMidwayThroughWriting) {
   // of several lengths, so none takes its place.
   EXPECT_EQ(names_in(dir_.path("")),
             (std::vector<std::string>{"in.fa", "insert.fa", "insert.fa.fai", "out.fa"}));
+}
+
+// A record passed on as it stands keeps the width of its lines; where its index turns out wrong
+// while it is read, its lines are of other widths, and it is written again as a scan shows it.
+TEST_F(SpliceTest, WritesAnUneditedRecordAgainWhereItsLinesTurnOutOfOtherWidths) {
+  std::string path = dir_.write("in.fa", ">a\nACGT\nAC\nACGTAC\n>b\nGGGG\n");
+  dir_.write("in.fa.fai", "a\t12\t3\t4\t5\nb\t4\t21\t4\t5\n");
+  IndexedFasta features = IndexedFasta::open(path);
+  ASSERT_FALSE(features.layout_from_scan());
+  IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", ">i\nTT\n"));
+  planned_again_where_records_change([&] {
+    const EditPlan plan = splice_named_record(features, ist, "b", 1, 2, false);
+    FastaOutput output(dir_.path("out.fa"), {});
+    write_genome(output, features, ist, plan);
+    OutputGroup outputs;
+    output.add_to(outputs);
+    outputs.commit();
+  });
+  EXPECT_EQ(ScratchDir::read(dir_.path("out.fa")), ">a\nACGTACACGTAC\n>b\nGTTGG\n");
 }
 
 // The plan names the cut positions and lengths that the chain and annotations build on.

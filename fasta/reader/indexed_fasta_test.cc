@@ -405,6 +405,22 @@ TEST(IndexedFasta, ConfirmsALengthByTheResiduesNotReadYet) {
   EXPECT_FALSE(fitting.layout_from_scan());
 }
 
+// A misfit past the first read buffer (1 MiB) of a range: the residues before it have been handed
+// out, and the reading goes on after them, each residue once.
+TEST(IndexedFasta, ResumesAtTheResidueWhereAMisfitStoppedIt) {
+  std::string bytes = one_record(30000);
+  const std::size_t line_20000 = bytes.find('\n') + 1 + 20000 * 61;
+  bytes.erase(line_20000, 1);
+  bytes.insert(line_20000 + 61, "C");
+  ScratchDir dir;
+  IndexedFasta fasta = IndexedFasta::open(dir.write("g.fa", bytes));
+  ASSERT_TRUE(fasta.layout_guessed());
+  EXPECT_TRUE(fasta.residues(0, 100, fasta.residue_count(0)) ==
+              fuzz::read_linearly(bytes).records.front().residues.substr(100))
+      << "the residues differ";
+  EXPECT_TRUE(fasta.layout_from_scan());
+}
+
 // The reading goes on after a scan where the records stay the same: views of their header texts
 // taken before stay good.
 TEST(IndexedFasta, KeepsTheRecordsWhereAScanFindsTheSameOnes) {
