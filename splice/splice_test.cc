@@ -68,6 +68,15 @@ class SpliceTest : public ::testing::Test {
     return text;
   }
 
+  // The input `bytes` with the index `fai_text` beside it (newer than it), opened by the index.
+  IndexedFasta open_by_index(const std::string& bytes, const std::string& fai_text) {
+    const std::string path = dir_.write("in.fa", bytes);
+    dir_.write("in.fa.fai", fai_text);
+    IndexedFasta features = IndexedFasta::open(path);
+    EXPECT_FALSE(features.layout_from_scan());
+    return features;
+  }
+
   ScratchDir dir_;
 };
 
@@ -120,10 +129,7 @@ TEST_F(SpliceTest, FailsForAFileWithoutRecords) {
 // An index that passes every check made when it is opened but not the check of the lines: the
 // splice reads the file's layout afresh and gives the right answer.
 TEST_F(SpliceTest, StartsAgainWhenTheIndexTurnsOutWrong) {
-  std::string path = dir_.write("in.fa", ">a\nAC\nACGTAC\n");
-  dir_.write("in.fa.fai", "a\t8\t3\t4\t5\n");
-  IndexedFasta features = IndexedFasta::open(path);
-  ASSERT_FALSE(features.layout_from_scan());
+  IndexedFasta features = open_by_index(">a\nAC\nACGTAC\n", "a\t8\t3\t4\t5\n");
   IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", ">i\nTT\n"));
   EXPECT_EQ(spliced(features, ist, 1, 1), "ATTCACGTAC");
   EXPECT_TRUE(features.layout_from_scan());
@@ -142,10 +148,8 @@ TEST_F(SpliceTest, ChecksTheRemovedRangeOfAnIndexedRecord) {
 // The index fits the header and the record's end, so the misfit shows only once the prefix has
 // been written: the reading goes on from a scan where it stopped, the records being the same.
 TEST_F(SpliceTest, StartsAgainWhenTheIndexTurnsOutWrongMidwayThroughWriting) {
-  std::string path = dir_.write("in.fa", ">a\nACGT\nACGT\nAC\nACGTAC\n>b\nG\n");
-  dir_.write("in.fa.fai", "a\t16\t3\t4\t5\nb\t1\t26\t1\t2\n");
-  IndexedFasta features = IndexedFasta::open(path);
-  ASSERT_FALSE(features.layout_from_scan());
+  IndexedFasta features =
+      open_by_index(">a\nACGT\nACGT\nAC\nACGTAC\n>b\nG\n", "a\t16\t3\t4\t5\nb\t1\t26\t1\t2\n");
   IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", ">i\nTT\n"));
   int attempts = 0;
   planned_again_where_records_change([&] {
@@ -169,10 +173,8 @@ TEST_F(SpliceTest, StartsAgainWhenTheIndexTurnsOutWrongMidwayThroughWriting) {
 // A record passed on as it stands keeps the width of its lines; where its index turns out wrong
 // while it is read, its lines are of other widths, and it is written again as a scan shows it.
 TEST_F(SpliceTest, WritesAnUneditedRecordAgainWhereItsLinesTurnOutOfOtherWidths) {
-  std::string path = dir_.write("in.fa", ">a\nACGT\nAC\nACGTAC\n>b\nGGGG\n");
-  dir_.write("in.fa.fai", "a\t12\t3\t4\t5\nb\t4\t21\t4\t5\n");
-  IndexedFasta features = IndexedFasta::open(path);
-  ASSERT_FALSE(features.layout_from_scan());
+  IndexedFasta features =
+      open_by_index(">a\nACGT\nAC\nACGTAC\n>b\nGGGG\n", "a\t12\t3\t4\t5\nb\t4\t21\t4\t5\n");
   IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", ">i\nTT\n"));
   planned_again_where_records_change([&] {
     const EditPlan plan = splice_named_record(features, ist, "b", 1, 2, false);

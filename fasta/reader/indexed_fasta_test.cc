@@ -357,22 +357,32 @@ TEST(IndexedFasta, ReadsAFileWithoutIndexByTheLayoutOfItsFirstLines) {
 }
 
 // One line of the middle, which no sample meets, is a residue short and the next one a residue
-// long: the guess passes the open, the reading finds the misfit, and a scan mends it.
+// long: the guess passes the open, the reading finds the misfit, and a scan mends it. Met past the
+// first read buffer (1 MiB) of a range, after residues have been handed out, too.
 TEST(IndexedFasta, AGuessThatFailsWhileReadingIsMendedByAScan) {
-  std::string bytes = one_record(1000);
-  const std::size_t line_2 = bytes.find('\n') + 1 + 2 * 61;
-  bytes.erase(line_2, 1);
-  bytes.insert(line_2 + 61, "C");
-  ScratchDir dir;
-  const std::string path = dir.write("g.fa", bytes);
-  IndexedFasta fasta = IndexedFasta::open(path);
-  ASSERT_TRUE(fasta.layout_guessed());
-  // The reading resumes where the misfit stopped it: every residue comes once, in order.
-  EXPECT_EQ(fasta.residues(0, 0, fasta.residue_count(0)),
-            fuzz::read_linearly(bytes).records.front().residues);
-  EXPECT_TRUE(fasta.layout_from_scan());
-  expect_matches_model(fasta, bytes);
-  EXPECT_FALSE(ScratchDir::exists(path + ".fai"));  // lines of unequal length: no index
+  const struct {
+    int lines;
+    std::size_t misfit_line;
+    std::uint64_t begin;
+  } cases[] = {{1000, 2, 0}, {30000, 20000, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::string bytes = one_record(c.lines);
+    const std::size_t misfit = bytes.find('\n') + 1 + c.misfit_line * 61;
+    bytes.erase(misfit, 1);
+    bytes.insert(misfit + 61, "C");
+    ScratchDir dir;
+    const std::string path = dir.write("g.fa", bytes);
+    IndexedFasta fasta = IndexedFasta::open(path);
+    ASSERT_TRUE(fasta.layout_guessed());
+    // The reading resumes where the misfit stopped it: every residue comes once, in order.
+    EXPECT_TRUE(fasta.residues(0, c.begin, fasta.residue_count(0)) ==
+                fuzz::read_linearly(bytes).records.front().residues.substr(c.begin))
+        << "the residues differ";
+    EXPECT_TRUE(fasta.layout_from_scan());
+    expect_matches_model(fasta, bytes);
+    EXPECT_FALSE(ScratchDir::exists(path + ".fai"));  // lines of unequal length: no index
+  }
 }
 
 // `bytes` in `dir` as in.fa, opened through the index `fai_text` kept beside it (newer than it).
@@ -403,22 +413,6 @@ TEST(IndexedFasta, ConfirmsALengthByTheResiduesNotReadYet) {
   EXPECT_EQ(fitting.residues(0, 0, 8), "ACGTACGT");
   fitting.confirm_length(0);
   EXPECT_FALSE(fitting.layout_from_scan());
-}
-
-// A misfit past the first read buffer (1 MiB) of a range: the residues before it have been handed
-// out, and the reading goes on after them, each residue once.
-TEST(IndexedFasta, ResumesAtTheResidueWhereAMisfitStoppedIt) {
-  std::string bytes = one_record(30000);
-  const std::size_t line_20000 = bytes.find('\n') + 1 + 20000 * 61;
-  bytes.erase(line_20000, 1);
-  bytes.insert(line_20000 + 61, "C");
-  ScratchDir dir;
-  IndexedFasta fasta = IndexedFasta::open(dir.write("g.fa", bytes));
-  ASSERT_TRUE(fasta.layout_guessed());
-  EXPECT_TRUE(fasta.residues(0, 100, fasta.residue_count(0)) ==
-              fuzz::read_linearly(bytes).records.front().residues.substr(100))
-      << "the residues differ";
-  EXPECT_TRUE(fasta.layout_from_scan());
 }
 
 // The reading goes on after a scan where the records stay the same: views of their header texts
