@@ -20,7 +20,7 @@
 namespace fasplice {
 namespace {
 
-// The annotations, opened on the first attempt and kept for a second: a pipe can be read only once
+// The annotations, opened on the first attempt and kept for another: a pipe can be read only once
 // (open_byte_source copies it, and the copy is read again).
 struct AnnotationSources {
   std::unique_ptr<ByteSource> annotation;
@@ -40,19 +40,15 @@ EditPlan plan_for(const EditRequest& request, IndexedFasta& features, IndexedFas
                   const std::vector<TableEdit>& table) {
   if (!request.batch.empty()) return splice_by_table(features, ist, table, request.batch);
   if (!request.record.empty()) {
-    EditPlan plan = splice_named_record(features, ist, request.record, request.start, request.end,
-                                        request.reverse_complement);
-    plan.edited.front().edits.front().label = request.gene;
-    return plan;
+    return splice_named_record(features, ist, request.record, request.start, request.end,
+                               request.reverse_complement, request.gene);
   }
   if (!request.annotation.empty()) {
     require_unique_first_name(
         features, "cannot lift '" + request.annotation + "' through the edit of the first record");
   }
-  EditPlan plan = splice_first_records(features, ist, request.start, request.end);
-  plan.edited.front().edits.front().reverse_complement = request.reverse_complement;
-  plan.edited.front().edits.front().label = request.gene;
-  return plan;
+  return splice_first_records(features, ist, request.start, request.end, request.reverse_complement,
+                              request.gene);
 }
 
 void write_output_fasta(const EditRequest& request, IndexedFasta& features, IndexedFasta& ist,
@@ -116,22 +112,28 @@ std::vector<std::string> run_edit(const EditRequest& request) {
   IndexedFasta ist = IndexedFasta::open(request.insert);
   const std::vector<TableEdit> table =
       request.batch.empty() ? std::vector<TableEdit>{} : read_edit_table(request.batch);
-  std::vector<std::string> notes;
   AnnotationSources annotations;
-  read_consistently({&features, &ist}, [&] {
-    notes.clear();
-    const EditPlan plan = plan_for(request, features, ist, table);
-    if (plan.splice_repeated && features.record_count() > 1) {
-      notes.push_back(repeated_splice_note(features));
+  // A layout shown wrong while a file is read gives way to a scan (see IndexedFasta); where the
+  // scan finds other records than the plan rests on, the run starts again from the plan. Each
+  // file is scanned so at most once: a layout from a scan that turns out wrong fails the run.
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      std::vector<std::string> notes;
+      const EditPlan plan = plan_for(request, features, ist, table);
+      if (plan.splice_repeated && features.record_count() > 1) {
+        notes.push_back(repeated_splice_note(features));
+      }
+      OutputGroup outputs;
+      // The FASTA output first: it reads and confirms the lengths that the side outputs rest on.
+      write_output_fasta(request, features, ist, plan, outputs);
+      write_side_outputs(request, plan, annotations, notes, outputs);
+      for (std::string& note : outputs.commit()) notes.push_back(std::move(note));
+      return notes;
+    } catch (const RecordsChangedError&) {
+      if (attempt == kAttempts) throw;
     }
-    // The FASTA output first: it reads every residue that the records' lengths rest on, so the
-    // side outputs build on lengths that the reader has confirmed.
-    OutputGroup outputs;
-    write_output_fasta(request, features, ist, plan, outputs);
-    write_side_outputs(request, plan, annotations, notes, outputs);
-    for (std::string& note : outputs.commit()) notes.push_back(std::move(note));
-  });
-  return notes;
+  }
 }
 
 }  // namespace fasplice

@@ -64,8 +64,9 @@ ChainFile make_chains(const EditPlan& plan) {
   ChainFile chains;
   std::string text;
   std::uint64_t id = 0;
-  const std::size_t records = plan.splice_repeated ? 1 : plan.input_records.size();
-  for (std::size_t record = 0; record < records && record < plan.input_records.size(); ++record) {
+  for (std::size_t record = 0; record < plan.input_records.size(); ++record) {
+    // A record that carries another's residues does not align with its own.
+    if (plan.residues_source(record) != record) continue;
     const InputRecord& input = plan.input_records[record];
     if (input.length == 0) {
       chains.reasons_for_none.push_back("record " + in_quotes(input.name) +

@@ -2,32 +2,32 @@
 
 #include <algorithm>
 
+#include "edit/new_layout.h"
+
 namespace fasplice {
 
 CoordinateMap::CoordinateMap(const EditedRecord& record) : old_length_(record.old_length) {
   edits_.reserve(record.edits.size());
-  // The old record is read up to `old_at`, which the new record holds at `new_at`.
-  std::uint64_t old_at = 0, new_at = 0;
-  for (const RecordEdit& edit : record.edits) {
+  // Where the old record resumes after the edits so far.
+  std::uint64_t old_at = 0;
+  for (const NewStretch& stretch : new_layout(record)) {
+    if (stretch.kept()) continue;
+    const RecordEdit& edit = record.edits[stretch.edit];
     const std::uint64_t start = edit.cut_start;
     MappedEdit mapped;
     mapped.removed_start = start;
     mapped.removed_end = std::max(start, edit.cut_end);
+    // Residues that stand twice map to their first copy: their second is put in with the insert.
     mapped.inserted_length = edit.insert_length + (start - std::min(start, edit.cut_end));
-    // An insertion at the start of a removed range that an edit before it took goes in after
-    // that edit's insert.
-    if (start > old_at) {
-      new_at += start - old_at;
-      old_at = start;
-    }
-    mapped.new_start = new_at;
-    new_at += mapped.inserted_length;
+    mapped.new_start = stretch.new_start;
     old_at = std::max(old_at, mapped.removed_end);
     mapped.old_resume = old_at;
-    mapped.new_resume = new_at;
+    mapped.new_resume = mapped.new_start + mapped.inserted_length;
     edits_.push_back(mapped);
   }
-  new_length_ = new_at + (old_length_ - old_at);
+  new_length_ = edits_.empty()
+                    ? old_length_
+                    : edits_.back().new_resume + (old_length_ - edits_.back().old_resume);
 }
 
 std::size_t CoordinateMap::edits_starting_before(std::uint64_t position, bool inclusive,

@@ -65,6 +65,9 @@ struct EditPlan {
 
   // The edits of record `record`, or nullptr where it is not edited.
   const EditedRecord* edits_of(std::size_t record) const;
+  // The input record whose residues, edited or not, output record `record` carries: its own, or
+  // with `splice_repeated` the first one's.
+  std::size_t residues_source(std::size_t record) const { return splice_repeated ? 0 : record; }
 };
 
 }  // namespace fasplice

@@ -197,6 +197,21 @@ std::unique_ptr<ByteSource> source_of(const Input& input, const Paths& paths) {
   return open_byte_source(paths.fasta);
 }
 
+// Reads every record whole, as a run does, and once more where a scan found other records than
+// the layout had (as a run plans again). Returns the number of passes.
+int read_whole(IndexedFasta& fasta) {
+  for (int pass = 1;; ++pass) {
+    try {
+      for (std::size_t i = 0; i < fasta.record_count(); ++i) {
+        fasta.residues(i, 0, fasta.residue_count(i));
+      }
+      return pass;
+    } catch (const RecordsChangedError&) {
+      if (pass == 2) throw;
+    }
+  }
+}
+
 // Opens the file; it must be refused, with an Error, exactly when the model refuses it.
 std::optional<IndexedFasta> open_as_model_says(std::unique_ptr<ByteSource> source,
                                                std::unique_ptr<IndexStore> store,
@@ -208,11 +223,7 @@ std::optional<IndexedFasta> open_as_model_says(std::unique_ptr<ByteSource> sourc
       // An index that fits the headers and record ends may hide, inside a record, the lines that
       // make the file no FASTA: reading the lines must show it and refuse the file.
       try {
-        read_consistently({&fasta}, [&] {
-          for (std::size_t i = 0; i < fasta.record_count(); ++i) {
-            fasta.check_residues(i, 0, fasta.residue_count(i));
-          }
-        });
+        read_whole(fasta);
       } catch (const Error&) {
         return std::nullopt;
       }
@@ -265,9 +276,10 @@ std::string expected_range(const std::string& residues, std::uint64_t begin, std
 }
 
 // Reads every record whole, as a user of the reader does before trusting its answers: a layout
-// from an index that does not fit the lines shows as a LayoutMismatchError, and one rescan mends
-// it. Range fetches are made first too, where the layout is not yet confirmed, for the crashes
-// they may find: their answers are not promised before the whole record has been read.
+// from an index that does not fit the lines gives way to one rescan, after which the reading goes
+// on, or is made again where the records changed (RecordsChangedError). Range fetches are made
+// first too, where the layout is not yet confirmed, for the crashes they may find: their answers
+// are not promised before the whole record has been read.
 void read_every_record(IndexedFasta& fasta, std::uint8_t seed) {
   for (std::size_t i = 0; i < fasta.record_count(); ++i) {
     for (auto [begin, end] : ranges_for(fasta.residue_count(i), seed, i)) {
@@ -275,22 +287,20 @@ void read_every_record(IndexedFasta& fasta, std::uint8_t seed) {
         fasta.residues(i, begin, end);
         fasta.check_residues(i, begin, end);
       } catch (const LayoutMismatchError&) {
+      } catch (const RecordsChangedError&) {
       }
     }
   }
   const bool from_scan = fasta.layout_from_scan();
-  int attempts = 0;
+  int passes = 0;
   try {
-    read_consistently({&fasta}, [&] {
-      ++attempts;
-      for (std::size_t i = 0; i < fasta.record_count(); ++i) {
-        fasta.residues(i, 0, fasta.residue_count(i));
-      }
-    });
+    passes = read_whole(fasta);
   } catch (const LayoutMismatchError& error) {
     fail(std::string("a layout from a scan does not fit the file: ") + error.what());
+  } catch (const RecordsChangedError& error) {
+    fail(std::string("a scan found other records than a scan: ") + error.what());
   }
-  require(attempts == 1 || !from_scan, "a layout from a scan was read again");
+  require(passes == 1 || !from_scan, "a layout from a scan was read again");
 }
 
 // With the layout confirmed, every answer is the model's and no fetch throws.
@@ -326,6 +336,8 @@ void require_model_answers(IndexedFasta& fasta, const ModelFile& model, std::uin
         fasta.check_residues(i, begin, end);
       } catch (const LayoutMismatchError& error) {
         fail(where + range() + " threw after the layout was confirmed: " + error.what());
+      } catch (const RecordsChangedError& error) {
+        fail(where + range() + " threw after the layout was confirmed: " + error.what());
       }
     }
   }
@@ -348,8 +360,9 @@ std::string model_output(const ModelFile& model, const std::string& merged) {
   return text;
 }
 
-// As the program runs: the plan of the splice, then the output streamed from the files, all
-// started again once where a layout turns out wrong. Returns whether it succeeded.
+// As the program runs: the plan of the splice, then the output streamed from the files (which
+// confirms the edited record's length), all started again where a scan after a layout shown wrong
+// finds other records (at most once a file). Returns whether it succeeded.
 bool splice_as_the_program_does(IndexedFasta& fasta, const ModelFile& model, const Input& input,
                                 const Paths& paths) {
   const ModelFile insert_model = read_linearly(kInserts[input.insert]);
@@ -357,12 +370,17 @@ bool splice_as_the_program_does(IndexedFasta& fasta, const ModelFile& model, con
   remove_file(paths.output);  // so that the run writes a new file, which needs no sync
   const bool splice_possible = !model.records.empty() && !insert_model.records.empty();
   try {
-    read_consistently({&fasta, &insert}, [&] {
-      const EditPlan plan = splice_first_records(fasta, insert, input.start, input.end);
-      OutputGroup outputs;
-      write_fasta(outputs, paths.output, fasta, pieces_of(plan.edited.front(), fasta, insert));
-      outputs.commit();
-    });
+    for (int attempt = 1;; ++attempt) {
+      try {
+        const EditPlan plan = splice_first_records(fasta, insert, input.start, input.end);
+        OutputGroup outputs;
+        write_fasta(outputs, paths.output, fasta, pieces_of(plan.edited.front(), fasta, insert));
+        outputs.commit();
+        break;
+      } catch (const RecordsChangedError&) {
+        if (attempt == 3) throw;
+      }
+    }
   } catch (const LayoutMismatchError& error) {
     fail(std::string("the run threw a layout mismatch twice: ") + error.what());
   } catch (const Error& error) {

@@ -7,12 +7,14 @@
 #include "fasta/reader/indexed_fasta.h"
 #include "fasta/writer/fasta_output.h"
 #include "fasta/writer/fasta_writer.h"
+#include "tests/support/repeated_records.h"
 #include "tests/support/scratch_dir.h"
 
 namespace fasplice {
 namespace {
 
 using testing_support::ScratchDir;
+using testing_support::write_records;
 
 // The index computed from the layout is the one a scan of the written file gives.
 TEST(OutputIndex, DescribesTheWrittenFileAsAScanDoes) {
@@ -47,9 +49,9 @@ TEST(OutputIndex, IndexesHeadersOfAnyLengthAsAScanDoes) {
 
   FastaOutput output(dir.path("genome.fa"), {});
   for (const std::string& header : headers) {
-    output.write_record(header, [&](ResidueSink& sink) {
-      sink.take(ResidueBlock{sequence.data(), sequence.size(), sequence.size(), 0, 0});
-    });
+    output.begin_record(header).take(
+        ResidueBlock{sequence.data(), sequence.size(), sequence.size(), 0, 0});
+    output.end_record();
   }
   const WrittenFasta genome = output.finish();
   OutputGroup outputs;

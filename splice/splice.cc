@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "base/io/error.h"
+#include "edit/new_layout.h"
 
 namespace fasplice {
 namespace {
@@ -77,7 +78,8 @@ class RecordNames {
 
 // One edit of record `record`, with the first record of `ist` as its insert.
 EditPlan single_edit(IndexedFasta& features, IndexedFasta& ist, std::size_t record,
-                     std::int64_t start, std::int64_t end, bool reverse_complement) {
+                     std::int64_t start, std::int64_t end, bool reverse_complement,
+                     const std::string& label) {
   EditPlan plan;
   plan.input_records = input_records_of(features);
   EditedRecord edited{
@@ -89,7 +91,7 @@ EditPlan single_edit(IndexedFasta& features, IndexedFasta& ist, std::size_t reco
   edit.insert_record = 0;
   edit.insert_name = ist.record(0).fai.name;
   edit.reverse_complement = reverse_complement;
-  features.check_residues(record, edit.cut_start, edit.cut_end);
+  edit.label = label;
   edited.edits.push_back(std::move(edit));
   plan.edited.push_back(std::move(edited));
   return plan;
@@ -135,10 +137,10 @@ std::uint64_t resolve_position(std::int64_t position, std::uint64_t residue_coun
 }
 
 EditPlan splice_first_records(IndexedFasta& features, IndexedFasta& ist, std::int64_t start,
-                              std::int64_t end) {
+                              std::int64_t end, bool reverse_complement, const std::string& label) {
   require_a_record(features);
   require_a_record(ist);
-  EditPlan plan = single_edit(features, ist, 0, start, end, false);
+  EditPlan plan = single_edit(features, ist, 0, start, end, reverse_complement, label);
   plan.splice_repeated = true;
   return plan;
 }
@@ -156,12 +158,12 @@ std::string repeated_splice_note(const IndexedFasta& features) {
 
 EditPlan splice_named_record(IndexedFasta& features, IndexedFasta& ist,
                              const std::string& record_name, std::int64_t start, std::int64_t end,
-                             bool reverse_complement) {
+                             bool reverse_complement, const std::string& label) {
   require_a_record(features);
   require_a_record(ist);
   const std::size_t record =
       RecordNames(features).find(record_name, "cannot edit record " + in_quotes(record_name));
-  return single_edit(features, ist, record, start, end, reverse_complement);
+  return single_edit(features, ist, record, start, end, reverse_complement, label);
 }
 
 EditPlan splice_by_table(IndexedFasta& features, IndexedFasta& ist,
@@ -203,31 +205,22 @@ EditPlan splice_by_table(IndexedFasta& features, IndexedFasta& ist,
   }
   std::sort(plan.edited.begin(), plan.edited.end(),
             [](const EditedRecord& a, const EditedRecord& b) { return a.record < b.record; });
-  for (EditedRecord& record : plan.edited) {
-    order_and_check(record, table_path);
-    for (const RecordEdit& edit : record.edits) {
-      features.check_residues(record.record, edit.cut_start, edit.cut_end);
-    }
-  }
+  for (EditedRecord& record : plan.edited) order_and_check(record, table_path);
   return plan;
 }
 
 std::vector<SequencePiece> pieces_of(const EditedRecord& record, IndexedFasta& features,
                                      IndexedFasta& ist) {
   std::vector<SequencePiece> pieces;
-  std::uint64_t kept_from = 0;
-  for (const RecordEdit& edit : record.edits) {
-    if (edit.cut_start > kept_from) {
-      pieces.push_back({&features, record.record, kept_from, edit.cut_start, false});
+  for (const NewStretch& stretch : new_layout(record)) {
+    if (stretch.kept()) {
+      pieces.push_back({&features, record.record, stretch.old_start, stretch.old_end, false});
+      continue;
     }
+    const RecordEdit& edit = record.edits[stretch.edit];
     if (edit.has_insert() && edit.insert_length > 0) {
       pieces.push_back({&ist, edit.insert_record, 0, edit.insert_length, edit.reverse_complement});
     }
-    // Residues [e, s) of a single edit with s > e stand twice; a table's edits never go back.
-    kept_from = std::max(kept_from, edit.cut_end);
-  }
-  if (record.old_length > kept_from) {
-    pieces.push_back({&features, record.record, kept_from, record.old_length, false});
   }
   return pieces;
 }

@@ -16,15 +16,16 @@ namespace fasplice {
 // to [0, residue_count].
 std::uint64_t resolve_position(std::int64_t position, std::uint64_t residue_count);
 
-// The plans below check the removed residues of every edit against the input's layout, so that
-// the records' lengths are known to be right, and throw Error when either file holds no record,
-// and LayoutMismatchError (see read_consistently).
+// The plans below rest on the records' names and lengths as the reader has them (see
+// IndexedFasta::confirm_length), and throw Error when either file holds no record.
 
 // The single edit of a run without --record or --batch: the first record of `features`, cut at
-// `start` and `end` (see resolve_position), takes the first record of `ist`; the result stands
-// under every header of the input (splice_repeated). When s > e, residues [e, s) stand twice.
+// `start` and `end` (see resolve_position), takes the first record of `ist`, reverse-complemented
+// where asked; the result stands under every header of the input (splice_repeated). When s > e,
+// residues [e, s) stand twice. `label` names the edit (see RecordEdit::label).
 EditPlan splice_first_records(IndexedFasta& features, IndexedFasta& ist, std::int64_t start,
-                              std::int64_t end);
+                              std::int64_t end, bool reverse_complement = false,
+                              const std::string& label = {});
 
 // Throws Error, `what` followed by the header lines, where another record of `features` carries
 // the first record's name: an annotation's lines on that name could belong to either.
@@ -35,12 +36,13 @@ void require_unique_first_name(const IndexedFasta& features, const std::string& 
 std::string repeated_splice_note(const IndexedFasta& features);
 
 // The single edit of record `record_name` (the first word of its header), cut as above, with the
-// first record of `ist`, reverse-complemented where asked; every other record stays as it is.
+// first record of `ist`, reverse-complemented where asked and named `label`; every other record
+// stays as it is.
 // Throws Error, listing some of the file's record names, for a name the file does not hold, and
 // naming two header lines for a name that several records carry.
 EditPlan splice_named_record(IndexedFasta& features, IndexedFasta& ist,
                              const std::string& record_name, std::int64_t start, std::int64_t end,
-                             bool reverse_complement);
+                             bool reverse_complement, const std::string& label = {});
 
 // The edits of a table (see read_edit_table) on the records of `features`, with the records of
 // `ist` they name. Throws Error naming the table's file and line for an unknown record or

@@ -8,6 +8,7 @@
 
 #include "base/io/error.h"
 #include "splice/write_fasta.h"
+#include "splice/write_genome.h"
 #include "tests/support/scratch_dir.h"
 
 namespace fasplice {
@@ -41,19 +42,39 @@ class SpliceTest : public ::testing::Test {
     return spliced(features, ist, start, end);
   }
 
+  // Runs `work` again where the records turned out others than it planned on, as a run does.
+  template <typename Work>
+  static void planned_again_where_records_change(const Work& work) {
+    try {
+      work();
+    } catch (const RecordsChangedError&) {
+      work();
+    }
+  }
+
   // The residues of the plan, piece after piece, read as a run reads them.
   static std::string spliced(IndexedFasta& features, IndexedFasta& ist, std::int64_t start,
                              std::int64_t end) {
     std::string text;
-    read_consistently({&features, &ist}, [&] {
+    planned_again_where_records_change([&] {
       text.clear();
       const EditPlan plan = splice_first_records(features, ist, start, end);
       for (const SequencePiece& piece : pieces_of(plan.edited.front(), features, ist)) {
         text += piece.file->residues(piece.record, piece.begin, piece.end);
       }
+      features.confirm_length(0);
       EXPECT_EQ(text.size(), plan.edited.front().new_length());
     });
     return text;
+  }
+
+  // The input `bytes` with the index `fai_text` beside it (newer than it), opened by the index.
+  IndexedFasta open_by_index(const std::string& bytes, const std::string& fai_text) {
+    const std::string path = dir_.write("in.fa", bytes);
+    dir_.write("in.fa.fai", fai_text);
+    IndexedFasta features = IndexedFasta::open(path);
+    EXPECT_FALSE(features.layout_from_scan());
+    return features;
   }
 
   ScratchDir dir_;
@@ -108,10 +129,7 @@ TEST_F(SpliceTest, FailsForAFileWithoutRecords) {
 // An index that passes every check made when it is opened but not the check of the lines: the
 // splice reads the file's layout afresh and gives the right answer.
 TEST_F(SpliceTest, StartsAgainWhenTheIndexTurnsOutWrong) {
-  std::string path = dir_.write("in.fa", ">a\nAC\nACGTAC\n");
-  dir_.write("in.fa.fai", "a\t8\t3\t4\t5\n");
-  IndexedFasta features = IndexedFasta::open(path);
-  ASSERT_FALSE(features.layout_from_scan());
+  IndexedFasta features = open_by_index(">a\nAC\nACGTAC\n", "a\t8\t3\t4\t5\n");
   IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", ">i\nTT\n"));
   EXPECT_EQ(spliced(features, ist, 1, 1), "ATTCACGTAC");
   EXPECT_TRUE(features.layout_from_scan());
@@ -128,15 +146,13 @@ TEST_F(SpliceTest, ChecksTheRemovedRangeOfAnIndexedRecord) {
 }
 
 // The index fits the header and the record's end, so the misfit shows only once the prefix has
-// been written: the half-written output is dropped and the run starts again from a scan.
+// been written: the reading goes on from a scan where it stopped, the records being the same.
 TEST_F(SpliceTest, StartsAgainWhenTheIndexTurnsOutWrongMidwayThroughWriting) {
-  std::string path = dir_.write("in.fa", ">a\nACGT\nACGT\nAC\nACGTAC\n>b\nG\n");
-  dir_.write("in.fa.fai", "a\t16\t3\t4\t5\nb\t1\t26\t1\t2\n");
-  IndexedFasta features = IndexedFasta::open(path);
-  ASSERT_FALSE(features.layout_from_scan());
+  IndexedFasta features =
+      open_by_index(">a\nACGT\nACGT\nAC\nACGTAC\n>b\nG\n", "a\t16\t3\t4\t5\nb\t1\t26\t1\t2\n");
   IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", ">i\nTT\n"));
   int attempts = 0;
-  read_consistently({&features, &ist}, [&] {
+  planned_again_where_records_change([&] {
     ++attempts;
     const EditPlan plan = splice_first_records(features, ist, 1, 1);
     OutputGroup outputs;
@@ -144,13 +160,31 @@ TEST_F(SpliceTest, StartsAgainWhenTheIndexTurnsOutWrongMidwayThroughWriting) {
                 pieces_of(plan.edited.front(), features, ist));
     outputs.commit();
   });
-  EXPECT_EQ(attempts, 2);
+  EXPECT_EQ(attempts, 1);
+  EXPECT_TRUE(features.layout_from_scan());
   EXPECT_EQ(ScratchDir::read(dir_.path("out.fa")),
             ">a\nATTCGTACGTACACGTAC\n>b\nATTCGTACGTACACGTAC\n");
   // No temporary file is left, and the index shown wrong is gone: no index can describe lines
   // of several lengths, so none takes its place.
   EXPECT_EQ(names_in(dir_.path("")),
             (std::vector<std::string>{"in.fa", "insert.fa", "insert.fa.fai", "out.fa"}));
+}
+
+// A record passed on as it stands keeps the width of its lines; where its index turns out wrong
+// while it is read, its lines are of other widths, and it is written again as a scan shows it.
+TEST_F(SpliceTest, WritesAnUneditedRecordAgainWhereItsLinesTurnOutOfOtherWidths) {
+  IndexedFasta features =
+      open_by_index(">a\nACGT\nAC\nACGTAC\n>b\nGGGG\n", "a\t12\t3\t4\t5\nb\t4\t21\t4\t5\n");
+  IndexedFasta ist = IndexedFasta::open(dir_.write("insert.fa", ">i\nTT\n"));
+  planned_again_where_records_change([&] {
+    const EditPlan plan = splice_named_record(features, ist, "b", 1, 2, false);
+    FastaOutput output(dir_.path("out.fa"), {});
+    write_genome(output, features, ist, plan);
+    OutputGroup outputs;
+    output.add_to(outputs);
+    outputs.commit();
+  });
+  EXPECT_EQ(ScratchDir::read(dir_.path("out.fa")), ">a\nACGTACACGTAC\n>b\nGTTGG\n");
 }
 
 // The plan names the cut positions and lengths that the chain and annotations build on.

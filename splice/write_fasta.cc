@@ -1,29 +1,13 @@
 #include "splice/write_fasta.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 
-#include "base/io/posix_io.h"
 #include "fasta/writer/fasta_writer.h"
 #include "fasta/writer/output_index.h"
 #include "splice/reverse_complement.h"
 
 namespace fasplice {
-namespace {
-
-bool same_path_file(const std::string& a, const std::string& b) {
-  struct stat a_info, b_info;
-  return ::stat(a.c_str(), &a_info) == 0 && ::stat(b.c_str(), &b_info) == 0 &&
-         same_file(a_info, b_info);
-}
-
-bool guessed_here(const IndexedFasta& file, const std::string& output) {
-  return file.layout_guessed() && same_path_file(file.path(), output);
-}
-
-}  // namespace
 
 void stream_piece(const SequencePiece& piece, ResidueSink& sink) {
   if (piece.reverse_complement) {
@@ -35,7 +19,7 @@ void stream_piece(const SequencePiece& piece, ResidueSink& sink) {
 
 bool output_index_wanted(const std::string& output, std::span<IndexedFasta* const> inputs) {
   return index_stands_beside(output) || std::any_of(inputs.begin(), inputs.end(), [&](auto* file) {
-           return guessed_here(*file, output);
+           return file->writes_index_beside(output);
          });
 }
 
@@ -58,14 +42,15 @@ void write_fasta(OutputGroup& outputs, const std::string& output, IndexedFasta& 
     const std::uint64_t end = std::min(piece.end, piece.file->residue_count(piece.record));
     if (piece.begin < end) residues += end - piece.begin;
   }
-  const WrittenSequence written = write_records(
-      outputs, output, std::span<const std::string_view>(header_texts),
-      [merged_seq](ResidueSink& sink) {
-        for (const SequencePiece& piece : merged_seq) {
-          stream_piece(piece, sink);
-        }
-      },
-      index_wanted_for(output, features, merged_seq), encoding, residues);
+  RepeatedSequenceOutput file(output, header_texts, index_wanted_for(output, features, merged_seq),
+                              encoding, residues);
+  while (ResidueSink* sink = file.begin_record()) {
+    for (const SequencePiece& piece : merged_seq) stream_piece(piece, *sink);
+    file.end_record();
+  }
+  // The removed residues are not read, but the edit rests on the first record's length.
+  features.confirm_length(0);
+  const WrittenSequence written = file.finish(outputs);
   refresh_index_beside(outputs, output, std::span<const std::string_view>(header_texts), written);
 }
 

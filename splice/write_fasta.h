@@ -19,22 +19,22 @@ struct SequencePiece {
   bool reverse_complement = false;
 };
 
-// Hands the residues of `piece` to `sink` (see IndexedFasta::stream_residues and
+// Pushes the residues of `piece` into `sink` (see IndexedFasta::stream_residues and
 // stream_reverse_complement).
 void stream_piece(const SequencePiece& piece, ResidueSink& sink);
 
 // Whether the output's index is wanted: a `.fai` stands beside the output, or will before it is
-// committed (the one that an input written over writes beside itself once its guessed layout is
-// confirmed).
+// committed (see IndexedFasta::writes_index_beside).
 bool output_index_wanted(const std::string& output, std::span<IndexedFasta* const> inputs);
 
 // Writes the output of a run: one record per record of `features`, in file order, each under its
-// own header and each carrying the residues of `merged_seq`, piece after piece, in lines of 60
-// (see write_records), plain or compressed as `encoding` says. The pieces are streamed from their
-// files while the output is written, never held whole. An index beside the output is brought up to
-// date (see refresh_index_beside). The output and its indexes change when `outputs` commits.
-// Throws Error, and LayoutMismatchError where a file does not fit its layout (see
-// read_consistently).
+// own header and each carrying the residues of `merged_seq` (the pieces of the edited first
+// record, whose length is confirmed: see IndexedFasta::confirm_length), piece after piece, in lines
+// of 60 (see RepeatedSequenceOutput), plain or compressed as `encoding` says. The pieces are
+// streamed from their files while the output is written, never held whole. An index beside the
+// output is brought up to date (see refresh_index_beside). The output and its indexes change when
+// `outputs` commits. Throws Error, and RecordsChangedError where an input's records turn out others
+// than planned on.
 void write_fasta(OutputGroup& outputs, const std::string& output, IndexedFasta& features,
                  std::span<const SequencePiece> merged_seq, const OutputEncoding& encoding = {});
 

@@ -5,9 +5,12 @@
 namespace fasplice {
 namespace {
 
-// Lines that end in a line feed and share one width: the record can be passed on as it stands.
-bool laid_out_plainly(const RecordLayout& layout) {
-  return layout.regular && layout.fai.bytes_per_line == layout.fai.residues_per_line + 1;
+// The width of a record's lines in the output: its own where its lines end in a line feed and
+// share one width (the record can be passed on as it stands), else kResiduesPerLine.
+std::uint64_t width_written(const RecordLayout& layout) {
+  const bool as_it_stands = layout.regular && layout.fai.residue_count > 0 &&
+                            layout.fai.bytes_per_line == layout.fai.residues_per_line + 1;
+  return as_it_stands ? layout.fai.residues_per_line : kResiduesPerLine;
 }
 
 }  // namespace
@@ -17,20 +20,23 @@ WrittenFasta write_genome(FastaOutput& output_file, IndexedFasta& features, Inde
   for (std::size_t record = 0; record < features.record_count(); ++record) {
     const RecordLayout& layout = features.record(record);
     if (const EditedRecord* edited = plan.edits_of(record)) {
-      const std::vector<SequencePiece> pieces = pieces_of(*edited, features, ist);
-      output_file.write_record(layout.header_text, [&pieces](ResidueSink& sink) {
-        for (const SequencePiece& piece : pieces) stream_piece(piece, sink);
-      });
+      ResidueSink& sink = output_file.begin_record(layout.header_text);
+      for (const SequencePiece& piece : pieces_of(*edited, features, ist)) {
+        stream_piece(piece, sink);
+      }
+      output_file.end_record();
+      // The removed residues are not read, but the edit rests on the record's length.
+      features.confirm_length(record);
       continue;
     }
-    const bool as_it_stands = laid_out_plainly(layout) && layout.fai.residue_count > 0;
-    output_file.write_record(
-        layout.header_text,
-        [&](ResidueSink& sink) {
-          features.stream_residues(record, 0, layout.fai.residue_count, sink);
-        },
-        as_it_stands ? layout.fai.residues_per_line : kResiduesPerLine,
-        /*empty_line_when_empty=*/false);
+    const std::uint64_t width = width_written(layout);
+    ResidueSink& sink =
+        output_file.begin_record(layout.header_text, width, /*empty_line_when_empty=*/false);
+    features.stream_residues(record, 0, layout.fai.residue_count, sink);
+    output_file.end_record();
+    // A layout shown wrong while the record was read may have lines of another width: the
+    // record's lines, written at the old one, must then be written again.
+    if (width_written(layout) != width) throw RecordsChangedError(features.path());
   }
   return output_file.finish();
 }

@@ -1,7 +1,10 @@
 #include "fasta/reader/indexed_fasta.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
+#include "base/io/posix_io.h"
 #include "fasta/format/byte_counts.h"
 #include "fasta/reader/fasta_scan.h"
 #include "fasta/reader/index_check.h"
@@ -36,6 +39,29 @@ class StringSink : public ResidueSink {
  private:
   std::string& text_;
 };
+
+// Passes the blocks on, counting their residues.
+class ResidueCount : public ResidueSink {
+ public:
+  explicit ResidueCount(ResidueSink& sink) : sink_(sink) {}
+  void take(const ResidueBlock& block) override {
+    sink_.take(block);
+    residues_ += block.residues;
+  }
+  std::uint64_t residues() const { return residues_; }
+
+ private:
+  ResidueSink& sink_;
+  std::uint64_t residues_ = 0;
+};
+
+// The same records, as far as anything planned on them can tell.
+bool same_records(const std::vector<RecordLayout>& a, const std::vector<RecordLayout>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+    return x.fai.name == y.fai.name && x.fai.residue_count == y.fai.residue_count &&
+           x.header_text == y.header_text;
+  });
+}
 
 // Passes the blocks on, noting whether a residue among them lies outside visible ASCII.
 class InvisibleResidueWatch : public ResidueSink {
@@ -101,24 +127,8 @@ bool IndexedFasta::open_by_guess() {
 }
 
 void IndexedFasta::keep_guessed_layout() {
-  // Merged as they come, so that the list stays as short as the gaps between them.
-  std::sort(guessed_ranges_read_.begin(), guessed_ranges_read_.end());
-  std::size_t merged = 0;
-  for (const auto& range : guessed_ranges_read_) {
-    if (merged > 0 && range.first <= guessed_ranges_read_[merged - 1].second) {
-      guessed_ranges_read_[merged - 1].second =
-          std::max(guessed_ranges_read_[merged - 1].second, range.second);
-    } else {
-      guessed_ranges_read_[merged++] = range;
-    }
-  }
-  guessed_ranges_read_.resize(merged);
-  if (guessed_ranges_read_.front() !=
-      std::pair<std::uint64_t, std::uint64_t>{0, residue_count(0)}) {
-    return;
-  }
   layout_guessed_ = false;
-  guessed_ranges_read_.clear();
+  ranges_read_.clear();
   // The guess is now known to be the layout, as if this run had scanned the file.
   layout_from_scan_ = true;
   const bool describable = !invisible_residue_read_;
@@ -131,7 +141,7 @@ void IndexedFasta::rescan() {
     kept_index_is_stale_ = kept_index_is_stale_ || !records_.empty();
   }
   layout_guessed_ = false;
-  guessed_ranges_read_.clear();
+  ranges_read_.clear();
   FastaScan scan = scan_fasta(*source_);
   records_ = std::move(scan.records);
   layout_from_scan_ = true;
@@ -159,15 +169,47 @@ std::vector<std::string> IndexedFasta::header_texts() {
 
 void IndexedFasta::stream_residues(std::size_t index, std::uint64_t begin, std::uint64_t end,
                                    ResidueSink& sink) {
-  const RecordLayout& layout = records_.at(index);
-  end = std::min(end, layout.fai.residue_count);
-  if (!layout_guessed_) return stream_.read(*source_, layout, begin, end, sink);
+  end = std::min(end, records_.at(index).fai.residue_count);
+  if (begin >= end) return;
+  ResidueCount counted(sink);
+  try {
+    read_by_layout(index, begin, end, counted);
+  } catch (const LayoutMismatchError&) {
+    if (layout_from_scan_) throw;
+    relayout();
+    read_by_layout(index, begin + counted.residues(), end, counted);
+  }
+}
+
+void IndexedFasta::read_by_layout(std::size_t index, std::uint64_t begin, std::uint64_t end,
+                                  ResidueSink& sink) {
+  const RecordLayout& layout = records_[index];
+  if (layout_from_scan_) return stream_.read(*source_, layout, begin, end, sink);
+  if (!layout_guessed_) {
+    stream_.read(*source_, layout, begin, end, sink);
+    ranges_read_[index].add(begin, end);
+    return;
+  }
   InvisibleResidueWatch watch(sink, invisible_residue_read_);
   stream_.read(*source_, layout, begin, end, watch);
-  if (begin < end) {
-    guessed_ranges_read_.emplace_back(begin, end);
-    keep_guessed_layout();
+  RangesRead& read = ranges_read_[index];
+  read.add(begin, end);
+  if (read.cover(layout.fai.residue_count)) keep_guessed_layout();
+}
+
+void IndexedFasta::relayout() {
+  if (!layout_guessed_) kept_index_is_stale_ = true;
+  std::vector<RecordLayout> before = std::move(records_);
+  rescan();
+  if (!same_records(before, records_)) throw RecordsChangedError(path());
+  // The records stay where they stand, so that views of their header texts stay good.
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    std::swap(before[i].fai, records_[i].fai);
+    before[i].header_line = records_[i].header_line;
+    before[i].end_offset = records_[i].end_offset;
+    before[i].regular = records_[i].regular;
   }
+  records_ = std::move(before);
 }
 
 std::string IndexedFasta::residues(std::size_t index, std::uint64_t begin, std::uint64_t end) {
@@ -182,14 +224,23 @@ void IndexedFasta::check_residues(std::size_t index, std::uint64_t begin, std::u
   if (!layout_from_scan_) stream_residues(index, begin, end, sink);
 }
 
-void read_consistently(std::initializer_list<IndexedFasta*> files,
-                       const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const LayoutMismatchError&) {
-    for (IndexedFasta* file : files) file->rescan();
-    work();
+void IndexedFasta::confirm_length(std::size_t index) {
+  if (layout_from_scan_) return;
+  const auto read = ranges_read_.find(index);
+  const std::uint64_t length = residue_count(index);
+  // A range that turns out wrong brings a scan, after which nothing is left to confirm.
+  for (const auto& [begin, end] :
+       read != ranges_read_.end()
+           ? read->second.gaps(length)
+           : std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, length}}) {
+    check_residues(index, begin, end);
   }
+}
+
+bool IndexedFasta::writes_index_beside(const std::string& path) const {
+  struct stat mine, theirs;
+  return layout_guessed_ && ::stat(this->path().c_str(), &mine) == 0 &&
+         ::stat(path.c_str(), &theirs) == 0 && same_file(mine, theirs);
 }
 
 }  // namespace fasplice

@@ -1,17 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/source/byte_source.h"
 #include "fasta/format/residue_sink.h"
 #include "fasta/reader/index_store.h"
+#include "fasta/reader/ranges_read.h"
 #include "fasta/reader/record_layout.h"
 #include "fasta/reader/residue_stream.h"
 
@@ -31,8 +31,11 @@ namespace fasplice {
 // fails a run.
 //
 // An index is never trusted blindly: the lines of every range read are checked as they pass (see
-// ResidueStream), and a layout that turns out wrong raises LayoutMismatchError, which
-// read_consistently() turns into one fresh scan and a second attempt.
+// ResidueStream). Where a layout turns out wrong, the file is scanned afresh, once, and the reading
+// resumes at the residue where it stopped: the residues handed out before were checked as they
+// passed. Where the scan finds other records (names, lengths or header texts), whatever rests on
+// the old ones is wrong: RecordsChangedError. A layout from this run's scan that turns out wrong
+// means that the file is changing while it is read: LayoutMismatchError.
 class IndexedFasta {
  public:
   // Throws Error when the file can't be opened or read, or is not FASTA.
@@ -47,7 +50,7 @@ class IndexedFasta {
 
   // Header texts of all records, in file order. Where the layout came from an index on disk, the
   // lines of every record but the first are checked first, so that no header hides inside a
-  // record. The views stand until the layout changes (see read_consistently).
+  // record. The views stand until the records change (see RecordsChangedError).
   std::vector<std::string_view> header_views();
   // The same, copied.
   std::vector<std::string> header_texts();
@@ -61,6 +64,13 @@ class IndexedFasta {
   // Checks that residues [begin, end) stand where the layout says, where it came from an index on
   // disk (a layout from this run's scan needs no check).
   void check_residues(std::size_t index, std::uint64_t begin, std::uint64_t end);
+  // Makes sure that the length of record `index` is right, where the layout came from an index on
+  // disk: checks the residues of it that have not been read yet.
+  void confirm_length(std::size_t index);
+
+  // Whether this file's index will stand beside `path` once the run has read the file: `path` is
+  // this file (under any name) and its layout is a guess, whose index is written once confirmed.
+  bool writes_index_beside(const std::string& path) const;
 
   bool layout_from_scan() const { return layout_from_scan_; }
   // Whether the layout is a guess not yet confirmed, whose index is written beside the file once
@@ -68,9 +78,6 @@ class IndexedFasta {
   bool layout_guessed() const { return layout_guessed_; }
 
  private:
-  friend void read_consistently(std::initializer_list<IndexedFasta*> files,
-                                const std::function<void()>& work);
-
   IndexedFasta(std::unique_ptr<ByteSource> source, std::unique_ptr<IndexStore> store)
       : source_(std::move(source)), store_(std::move(store)) {}
   // Reads the layout from a scan of the whole file, and writes the index where one describes it;
@@ -78,9 +85,13 @@ class IndexedFasta {
   void rescan();
   // Takes the layout of guess_single_record() where check_index accepts it.
   bool open_by_guess();
-  // Takes a guessed layout for the file's own, and writes its index, once every line of the record
-  // has been read and checked.
+  // Takes a guessed layout for the file's own, and writes its index.
   void keep_guessed_layout();
+  // Hands residues [begin, end) to `sink` by the current layout, noting what has been read.
+  void read_by_layout(std::size_t index, std::uint64_t begin, std::uint64_t end, ResidueSink& sink);
+  // Takes the layout of a fresh scan in place of one shown wrong. Throws RecordsChangedError where
+  // the scan finds other records; otherwise the records (and views of their header texts) stay.
+  void relayout();
 
   std::unique_ptr<ByteSource> source_;
   std::unique_ptr<IndexStore> store_;
@@ -88,19 +99,11 @@ class IndexedFasta {
   bool layout_from_scan_ = false;
   bool kept_index_is_stale_ = false;
   bool layout_guessed_ = false;
-  // Of a guessed layout: the ranges of the record read and checked, and whether a residue among
-  // them lies outside visible ASCII (which no `.fai` describes).
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> guessed_ranges_read_;
+  // Of a layout not from this run's scan: the ranges read and checked, by record; and of a guessed
+  // one, whether a residue among them lies outside visible ASCII (which no `.fai` describes).
+  std::unordered_map<std::size_t, RangesRead> ranges_read_;
   bool invisible_residue_read_ = false;
   ResidueStream stream_;
 };
-
-// Runs `work`, which reads from `files`. Where a layout turns out not to fit its file
-// (LayoutMismatchError: a stale index or a wrong guess), the files are scanned afresh and `work`
-// runs once more, so `work` must leave nothing behind when it throws (an uncommitted ReplacingFile
-// doesn't). A mismatch on the second attempt means that a file is changing while it is read: an
-// Error.
-void read_consistently(std::initializer_list<IndexedFasta*> files,
-                       const std::function<void()>& work);
 
 }  // namespace fasplice

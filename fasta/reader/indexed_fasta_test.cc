@@ -18,15 +18,26 @@ namespace {
 using testing_support::expect_matches_model;
 using testing_support::ScratchDir;
 
-// Opens `path` and reads every record whole, as a run does: a layout guessed at the open is then
-// known to be right, and its index is written.
-IndexedFasta open_and_read_whole(const std::string& path) {
-  IndexedFasta fasta = IndexedFasta::open(path);
-  read_consistently({&fasta}, [&] {
+// Reads every record of `fasta` whole, as a run does, and again where the records turn out others
+// than the layout had (as a run plans again).
+void read_whole(IndexedFasta& fasta) {
+  const auto read_all = [&] {
     for (std::size_t i = 0; i < fasta.record_count(); ++i) {
       fasta.check_residues(i, 0, fasta.residue_count(i));
     }
-  });
+  };
+  try {
+    read_all();
+  } catch (const RecordsChangedError&) {
+    read_all();
+  }
+}
+
+// Opens `path` and reads every record whole: a layout guessed at the open is then known to be
+// right, and its index is written.
+IndexedFasta open_and_read_whole(const std::string& path) {
+  IndexedFasta fasta = IndexedFasta::open(path);
+  read_whole(fasta);
   return fasta;
 }
 
@@ -228,11 +239,7 @@ TEST(IndexedFasta, RebuildsAnIndexThatNoLongerFitsTheFile) {
     dir.write("in.fa.fai", old_index);  // now newer than the file
     IndexedFasta fasta = IndexedFasta::open(path);
     // A misfit inside the lines shows only when they are read; a scan mends it.
-    read_consistently({&fasta}, [&] {
-      for (std::size_t i = 0; i < fasta.record_count(); ++i) {
-        fasta.check_residues(i, 0, fasta.residue_count(i));
-      }
-    });
+    read_whole(fasta);
     EXPECT_TRUE(fasta.layout_from_scan());
     expect_matches_model(fasta, stale.current_bytes);
   }
@@ -246,8 +253,9 @@ TEST(IndexedFasta, FindsAHeaderHiddenInsideARecordOfTheIndex) {
   dir.write("in.fa.fai", "a\t4\t3\t4\t5\nb\t6\t11\t2\t3\n");
   IndexedFasta fasta = IndexedFasta::open(path);
   ASSERT_FALSE(fasta.layout_from_scan());
-  std::vector<std::string> texts;
-  read_consistently({&fasta}, [&] { texts = fasta.header_texts(); });
+  // The scan finds a third record: what was planned on two must be planned again.
+  EXPECT_THROW(fasta.header_texts(), RecordsChangedError);
+  const std::vector<std::string> texts = fasta.header_texts();
   EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_TRUE(fasta.layout_from_scan());
   expect_matches_model(fasta, bytes);
@@ -349,25 +357,79 @@ TEST(IndexedFasta, ReadsAFileWithoutIndexByTheLayoutOfItsFirstLines) {
 }
 
 // One line of the middle, which no sample meets, is a residue short and the next one a residue
-// long: the guess passes the open, the reading finds the misfit, and a scan mends it.
+// long: the guess passes the open, the reading finds the misfit, and a scan mends it. Met past the
+// first read buffer (1 MiB) of a range, after residues have been handed out, too.
 TEST(IndexedFasta, AGuessThatFailsWhileReadingIsMendedByAScan) {
-  std::string bytes = one_record(1000);
-  const std::size_t line_2 = bytes.find('\n') + 1 + 2 * 61;
-  bytes.erase(line_2, 1);
-  bytes.insert(line_2 + 61, "C");
+  const struct {
+    int lines;
+    std::size_t misfit_line;
+    std::uint64_t begin;
+  } cases[] = {{1000, 2, 0}, {30000, 20000, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    std::string bytes = one_record(c.lines);
+    const std::size_t misfit = bytes.find('\n') + 1 + c.misfit_line * 61;
+    bytes.erase(misfit, 1);
+    bytes.insert(misfit + 61, "C");
+    ScratchDir dir;
+    const std::string path = dir.write("g.fa", bytes);
+    IndexedFasta fasta = IndexedFasta::open(path);
+    ASSERT_TRUE(fasta.layout_guessed());
+    // The reading resumes where the misfit stopped it: every residue comes once, in order.
+    EXPECT_TRUE(fasta.residues(0, c.begin, fasta.residue_count(0)) ==
+                fuzz::read_linearly(bytes).records.front().residues.substr(c.begin))
+        << "the residues differ";
+    EXPECT_TRUE(fasta.layout_from_scan());
+    expect_matches_model(fasta, bytes);
+    EXPECT_FALSE(ScratchDir::exists(path + ".fai"));  // lines of unequal length: no index
+  }
+}
+
+// `bytes` in `dir` as in.fa, opened through the index `fai_text` kept beside it (newer than it).
+IndexedFasta open_by_index(ScratchDir& dir, const std::string& bytes, const std::string& fai_text) {
+  const std::string path = dir.write("in.fa", bytes);
+  dir.write("in.fa.fai", fai_text);
+  return IndexedFasta::open(path);
+}
+
+// An index that fits the header, the lines read and the record's end, but not the lines between
+// them, which hold a residue fewer: only confirming the record's length shows it, by reading the
+// lines not read yet, and the scan then gives the record's true length.
+TEST(IndexedFasta, ConfirmsALengthByTheResiduesNotReadYet) {
+  const std::string bytes = ">a\nACGT\nAC\nAC\nACG\nACGT\n";
   ScratchDir dir;
-  const std::string path = dir.write("g.fa", bytes);
-  IndexedFasta fasta = IndexedFasta::open(path);
-  ASSERT_TRUE(fasta.layout_guessed());
-  int attempts = 0;
-  read_consistently({&fasta}, [&] {
-    ++attempts;
-    fasta.check_residues(0, 0, fasta.residue_count(0));
-  });
-  EXPECT_EQ(attempts, 2);
-  EXPECT_TRUE(fasta.layout_from_scan());
+  IndexedFasta fasta = open_by_index(dir, bytes, "a\t16\t3\t4\t5\n");
+  ASSERT_FALSE(fasta.layout_from_scan());
+  EXPECT_EQ(fasta.residues(0, 0, 4), "ACGT");
+  EXPECT_EQ(fasta.residues(0, 12, 16), "ACGT");
+  EXPECT_THROW(fasta.confirm_length(0), RecordsChangedError);
+  EXPECT_EQ(fasta.residue_count(0), 15u);
+  fasta.confirm_length(0);  // a layout from a scan stands confirmed
   expect_matches_model(fasta, bytes);
-  EXPECT_FALSE(ScratchDir::exists(path + ".fai"));  // lines of unequal length: no index
+  EXPECT_FALSE(ScratchDir::exists(dir.path("in.fa.fai")));  // lines of unequal length: no index
+
+  // Where every residue has been read and checked, nothing is left to confirm.
+  IndexedFasta fitting = open_by_index(dir, ">a\nACGT\nACGT\n", "a\t8\t3\t4\t5\n");
+  EXPECT_EQ(fitting.residues(0, 0, 8), "ACGTACGT");
+  fitting.confirm_length(0);
+  EXPECT_FALSE(fitting.layout_from_scan());
+}
+
+// The reading goes on after a scan where the records stay the same: views of their header texts
+// taken before stay good.
+TEST(IndexedFasta, KeepsTheRecordsWhereAScanFindsTheSameOnes) {
+  const std::string bytes = ">a one\nACGT\nAC\nACGTAC\n>b two\nGG\n";
+  ScratchDir dir;
+  IndexedFasta fasta = open_by_index(dir, bytes, "a\t12\t7\t4\t5\nb\t2\t29\t2\t3\n");
+  ASSERT_FALSE(fasta.layout_from_scan());
+  const std::vector<std::string_view> views = fasta.header_views();
+  const RecordLayout* first = &fasta.record(0);
+  EXPECT_EQ(fasta.residues(0, 0, 12), "ACGTACACGTAC");
+  EXPECT_TRUE(fasta.layout_from_scan());
+  EXPECT_EQ(&fasta.record(0), first);
+  EXPECT_EQ(views[0].data(), fasta.record(0).header_text.data());
+  EXPECT_EQ(views, (std::vector<std::string_view>{"a one", "b two"}));
+  expect_matches_model(fasta, bytes);
 }
 
 }  // namespace

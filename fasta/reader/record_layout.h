@@ -32,4 +32,12 @@ class LayoutMismatchError : public Error {
       : Error(in_quotes(path) + " changed while it was being read") {}
 };
 
+// A fresh scan of a file, after its layout turned out wrong, found other records than the layout
+// had (names, lengths, header texts): whatever was planned on the old ones must be planned again.
+class RecordsChangedError : public Error {
+ public:
+  explicit RecordsChangedError(const std::string& path)
+      : Error(in_quotes(path) + " changed while it was being read") {}
+};
+
 }  // namespace fasplice

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "fasta/writer/sequence_lines.h"
-
 namespace fasplice {
 
 FastaOutput::FastaOutput(const std::string& path, const OutputEncoding& encoding, bool describe)
@@ -14,22 +12,28 @@ FastaOutput::FastaOutput(const std::string& path, const OutputEncoding& encoding
       output_(file_, compressor_ ? &*compressor_ : nullptr),
       indexable_(describe) {}
 
-void FastaOutput::write_record(std::string_view header_text, const SequenceStreamer& stream,
-                               std::uint64_t residues_per_line, bool empty_line_when_empty) {
+ResidueSink& FastaOutput::begin_record(std::string_view header_text,
+                                       std::uint64_t residues_per_line,
+                                       bool empty_line_when_empty) {
   for_each_header_piece(header_text, [this](std::string_view piece) { output_.append(piece); });
-  const std::uint64_t offset = output_.bytes_given();
-  SequenceLines lines(output_, indexable_, residues_per_line);
-  stream(lines);
-  if (lines.residues() > 0 || empty_line_when_empty) lines.finish();
+  record_ = FaiRecord{record_name_without_carriage_returns(header_text), 0, output_.bytes_given(),
+                      residues_per_line, 0};
+  empty_line_when_empty_ = empty_line_when_empty;
+  return lines_.emplace(output_, indexable_, residues_per_line);
+}
 
-  FaiRecord record{record_name_without_carriage_returns(header_text), lines.residues(), offset,
-                   std::min(lines.residues(), residues_per_line), 0};
-  record.bytes_per_line = record.residues_per_line + 1;
+void FastaOutput::end_record() {
+  SequenceLines& lines = *lines_;
+  if (lines.residues() > 0 || empty_line_when_empty_) lines.finish();
+  record_.residue_count = lines.residues();
+  record_.residues_per_line = std::min(lines.residues(), record_.residues_per_line);
+  record_.bytes_per_line = record_.residues_per_line + 1;
   if (lines.residues() == 0 || lines.invisible_residues() > 0 ||
-      !names_.insert(record.name).second) {
+      !names_.insert(record_.name).second) {
     indexable_ = false;
   }
-  if (indexable_) index_.push_back(std::move(record));
+  if (indexable_) index_.push_back(std::move(record_));
+  lines_.reset();
 }
 
 WrittenFasta FastaOutput::finish() {

@@ -13,6 +13,7 @@
 #include "fasta/compress/bgzf_writer.h"
 #include "fasta/format/fai_index.h"
 #include "fasta/writer/fasta_writer.h"
+#include "fasta/writer/sequence_lines.h"
 #include "fasta/writer/split_every_60.h"
 
 namespace fasplice {
@@ -34,13 +35,14 @@ class FastaOutput {
   // them); without, finish() gives no index. Throws Error naming `path` when it cannot be created.
   FastaOutput(const std::string& path, const OutputEncoding& encoding, bool describe = true);
 
-  // Writes ">" + `header_text` with every '\r' removed + "\n", then the residues that `stream`
-  // hands, in lines of `residues_per_line` (the last holding the rest). A record without residues
-  // gets one empty line, or none with `empty_line_when_empty` false (a record passed on as it
-  // stands).
-  void write_record(std::string_view header_text, const SequenceStreamer& stream,
-                    std::uint64_t residues_per_line = kResiduesPerLine,
-                    bool empty_line_when_empty = true);
+  // Writes ">" + `header_text` with every '\r' removed + "\n", and opens the record's sequence:
+  // the residues pushed into the sink returned go in lines of `residues_per_line` (the last
+  // holding the rest) until end_record(). A record without residues gets one empty line, or none
+  // with `empty_line_when_empty` false (a record passed on as it stands).
+  ResidueSink& begin_record(std::string_view header_text,
+                            std::uint64_t residues_per_line = kResiduesPerLine,
+                            bool empty_line_when_empty = true);
+  void end_record();
 
   // Writes out what is buffered and ends the compressed stream; the file is complete but not yet
   // in place.
@@ -55,6 +57,10 @@ class FastaOutput {
   std::vector<FaiRecord> index_;
   std::unordered_set<std::string> names_;
   bool indexable_ = true;
+  // Of the open record.
+  std::optional<SequenceLines> lines_;
+  FaiRecord record_;
+  bool empty_line_when_empty_ = true;
 };
 
 }  // namespace fasplice

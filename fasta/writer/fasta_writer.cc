@@ -9,9 +9,6 @@
 #include "base/io/error.h"
 #include "base/io/output_buffer.h"
 #include "base/io/posix_io.h"
-#include "base/io/replacing_file.h"
-#include "fasta/compress/bgzf_writer.h"
-#include "fasta/writer/sequence_lines.h"
 #include "fasta/writer/split_every_60.h"
 
 namespace fasplice {
@@ -72,92 +69,78 @@ OutputEncoding encoding_for(const std::string& output_path, unsigned threads) {
   return encoding;
 }
 
-WrittenSequence write_records(OutputGroup& outputs, const std::string& output_path,
-                              std::span<const std::string_view> header_texts,
-                              const SequenceStreamer& stream_sequence, bool count_invisible,
-                              const OutputEncoding& encoding, std::uint64_t sequence_residues) {
-  ReplacingFile file = ReplacingFile::create(output_path);
-  std::optional<BgzfWriter> compressor;
-  if (encoding.bgzf) compressor.emplace(file, encoding.level, encoding.threads);
-  OutputBuffer output(file, compressor ? &*compressor : nullptr);
+RepeatedSequenceOutput::RepeatedSequenceOutput(const std::string& output_path,
+                                               std::span<const std::string_view> header_texts,
+                                               bool count_invisible, const OutputEncoding& encoding,
+                                               std::uint64_t sequence_residues)
+    : path_(output_path),
+      header_texts_(header_texts),
+      count_invisible_(count_invisible),
+      sequence_residues_(sequence_residues),
+      file_(ReplacingFile::create(output_path)),
+      compressor_(encoding.bgzf ? std::optional<BgzfWriter>(std::in_place, file_, encoding.level,
+                                                            encoding.threads)
+                                : std::nullopt),
+      output_(file_, compressor_ ? &*compressor_ : nullptr),
+      expected_block_bytes_(block_bytes_for(sequence_residues)) {
   // Later records take the first one's lines as they pass where the output is a file of our own.
-  const int own_file = compressor ? -1 : file.temporary_file_descriptor();
+  const int own_file = compressor_ ? -1 : file_.temporary_file_descriptor();
   // With the sequence's length known, every later record's place is known too: its header goes
   // there now and its lines as the first record's pass.
-  const bool mirrored = own_file >= 0 && header_texts.size() > 1;
-  const std::uint64_t expected_block_bytes = block_bytes_for(sequence_residues);
-  std::uint64_t end_of_file = 0;
-  if (mirrored) {
-    std::vector<std::uint64_t> blocks;
-    const std::uint64_t first_header_bytes = header_line_bytes(header_texts[0]);
-    std::uint64_t at = first_header_bytes + expected_block_bytes;
-    for (std::size_t i = 1; i < header_texts.size(); ++i) {
-      for_each_header_piece(header_texts[i], [&](std::string_view piece) {
-        pwrite_all(own_file, piece.data(), piece.size(), at, output_path);
-        at += piece.size();
-      });
-      blocks.push_back(at);
-      at += expected_block_bytes;
-    }
-    end_of_file = at;
-    output.mirror(own_file, first_header_bytes, expected_block_bytes, std::move(blocks));
+  mirrored_ = own_file >= 0 && header_texts.size() > 1;
+  if (!mirrored_) return;
+  std::vector<std::uint64_t> blocks;
+  const std::uint64_t first_header_bytes = header_line_bytes(header_texts[0]);
+  std::uint64_t at = first_header_bytes + expected_block_bytes_;
+  for (std::size_t i = 1; i < header_texts.size(); ++i) {
+    for_each_header_piece(header_texts[i], [&](std::string_view piece) {
+      pwrite_all(own_file, piece.data(), piece.size(), at, output_path);
+      at += piece.size();
+    });
+    blocks.push_back(at);
+    at += expected_block_bytes_;
   }
-
-  WrittenSequence written;
-  for (std::size_t i = 0; i < header_texts.size(); ++i) {
-    if (i > 0 && mirrored) {
-      output.count_written_elsewhere(end_of_file - output.bytes_given());
-      break;
-    }
-    for_each_header_piece(header_texts[i], [&](std::string_view piece) { output.append(piece); });
-    const std::uint64_t block_offset = output.bytes_given();
-    SequenceLines lines(output, count_invisible && i == 0);
-    stream_sequence(lines);
-    lines.finish();
-    if (i == 0) {
-      const std::uint64_t block_bytes = output.bytes_given() - block_offset;
-      written.residues = lines.residues();
-      written.invisible_residues = lines.invisible_residues();
-      output.flush();
-      if (mirrored && block_bytes != expected_block_bytes) {
-        throw Error("cannot write " + in_quotes(output_path) + ": the sequence came out " +
-                    std::to_string(lines.residues()) + " residues long, not " +
-                    std::to_string(sequence_residues));
-      }
-    }
-  }
-  output.flush();
-  if (compressor) {
-    compressor->finish();
-    written.block_index = compressor->block_index();
-  }
-  outputs.add(std::move(file));
-  return written;
+  end_of_file_ = at;
+  output_.mirror(own_file, first_header_bytes, expected_block_bytes_, std::move(blocks));
 }
 
-WrittenSequence write_records(OutputGroup& outputs, const std::string& output_path,
-                              const std::vector<std::string>& header_texts,
-                              const SequenceStreamer& stream_sequence, bool count_invisible,
-                              const OutputEncoding& encoding, std::uint64_t sequence_residues) {
-  const std::vector<std::string_view> views(header_texts.begin(), header_texts.end());
-  return write_records(outputs, output_path, std::span<const std::string_view>(views),
-                       stream_sequence, count_invisible, encoding, sequence_residues);
+ResidueSink* RepeatedSequenceOutput::begin_record() {
+  if (next_record_ == header_texts_.size()) return nullptr;
+  if (next_record_ > 0 && mirrored_) {
+    output_.count_written_elsewhere(end_of_file_ - output_.bytes_given());
+    next_record_ = header_texts_.size();
+    return nullptr;
+  }
+  for_each_header_piece(header_texts_[next_record_],
+                        [&](std::string_view piece) { output_.append(piece); });
+  block_offset_ = output_.bytes_given();
+  return &lines_.emplace(output_, count_invisible_ && next_record_ == 0);
 }
 
-WrittenSequence write_records(const std::string& output_path,
-                              const std::vector<std::string>& header_texts,
-                              std::string_view sequence) {
-  OutputGroup outputs;
-  const WrittenSequence written = write_records(
-      outputs, output_path, header_texts,
-      [sequence](ResidueSink& sink) {
-        if (!sequence.empty()) {
-          sink.take(ResidueBlock{sequence.data(), sequence.size(), sequence.size(), 0, 0});
-        }
-      },
-      true, {}, sequence.size());
-  outputs.commit();
-  return written;
+void RepeatedSequenceOutput::end_record() {
+  lines_->finish();
+  if (next_record_++ == 0) {
+    const std::uint64_t block_bytes = output_.bytes_given() - block_offset_;
+    written_.residues = lines_->residues();
+    written_.invisible_residues = lines_->invisible_residues();
+    output_.flush();
+    if (mirrored_ && block_bytes != expected_block_bytes_) {
+      throw Error("cannot write " + in_quotes(path_) + ": the sequence came out " +
+                  std::to_string(lines_->residues()) + " residues long, not " +
+                  std::to_string(sequence_residues_));
+    }
+  }
+  lines_.reset();
+}
+
+WrittenSequence RepeatedSequenceOutput::finish(OutputGroup& outputs) {
+  output_.flush();
+  if (compressor_) {
+    compressor_->finish();
+    written_.block_index = compressor_->block_index();
+  }
+  outputs.add(std::move(file_));
+  return std::move(written_);
 }
 
 }  // namespace fasplice

@@ -17,6 +17,7 @@
 #include "base/io/error.h"
 #include "base/io/output_buffer.h"
 #include "fasta/writer/split_every_60.h"
+#include "tests/support/repeated_records.h"
 #include "tests/support/scratch_dir.h"
 
 namespace fasplice {
@@ -27,6 +28,8 @@ using testing_support::names_in;
 using testing_support::read_file;
 using testing_support::run_in_child;
 using testing_support::write_file;
+using testing_support::write_records;
+using testing_support::write_repeated;
 
 // Residues without a period that a misplaced line could hide behind.
 std::string make_residues(std::size_t count) {
@@ -139,14 +142,6 @@ TEST_F(FastaWriterTest, HeadersCrossingOrExceedingTheBufferAreWrittenWhole) {
   EXPECT_TRUE(written == expected) << "content differs";
 }
 
-SequenceStreamer streamer_of(const std::string& sequence) {
-  return [&sequence](ResidueSink& sink) {
-    if (!sequence.empty()) {
-      sink.take(ResidueBlock{sequence.data(), sequence.size(), sequence.size(), 0, 0});
-    }
-  };
-}
-
 // With the length known ahead, later records are written at their places as the first one's
 // lines pass: empty, short and multi-buffer sequences, headers longer than the buffer.
 TEST_F(FastaWriterTest, LaterRecordsWrittenAheadMatchTheFirst) {
@@ -157,7 +152,7 @@ TEST_F(FastaWriterTest, LaterRecordsWrittenAheadMatchTheFirst) {
     SCOPED_TRACE(residues);
     const std::string sequence = make_residues(residues);
     OutputGroup outputs;
-    write_records(outputs, path("out.fa"), headers, streamer_of(sequence), false, {}, residues);
+    write_repeated(outputs, path("out.fa"), headers, sequence, false, {}, residues);
     outputs.commit();
     const std::string written = read_file(path("out.fa"));
     std::string expected = expected_records(stripped, sequence);
@@ -167,6 +162,33 @@ TEST_F(FastaWriterTest, LaterRecordsWrittenAheadMatchTheFirst) {
     }
     EXPECT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected) << "content differs";
+  }
+}
+
+// Only the first record asks for the sequence where the others take its lines as they pass (a
+// plain file of our own); every record asks where they cannot (a compressed output).
+TEST_F(FastaWriterTest, RecordsAskForTheSequenceOnlyWhereTheyCannotBeMirrored) {
+  const std::vector<std::string> headers = {"a", "b", "c"};
+  const std::vector<std::string_view> views(headers.begin(), headers.end());
+  const std::string sequence = make_residues(70);
+  for (const bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed);
+    RepeatedSequenceOutput output(path("out.fa"), views, false, OutputEncoding{.bgzf = compressed},
+                                  sequence.size());
+    int asked = 0;
+    while (ResidueSink* sink = output.begin_record()) {
+      ++asked;
+      sink->take(ResidueBlock{sequence.data(), sequence.size(), sequence.size(), 0, 0});
+      output.end_record();
+    }
+    EXPECT_EQ(output.begin_record(), nullptr);
+    EXPECT_EQ(asked, compressed ? 3 : 1);
+    OutputGroup outputs;
+    EXPECT_EQ(output.finish(outputs).residues, sequence.size());
+    outputs.commit();
+    if (!compressed) {
+      EXPECT_EQ(read_file(path("out.fa")), expected_records(headers, sequence));
+    }
   }
 }
 
@@ -202,7 +224,7 @@ TEST_F(FastaWriterTest, SequenceOfAnotherLengthThanAnnouncedFails) {
   const std::string sequence = make_residues(130);
   const std::string error = error_of([&] {
     OutputGroup outputs;
-    write_records(outputs, path("out.fa"), {"a", "b"}, streamer_of(sequence), false, {}, 129);
+    write_repeated(outputs, path("out.fa"), {"a", "b"}, sequence, false, {}, 129);
   });
   EXPECT_NE(error.find("130 residues long, not 129"), std::string::npos) << error;
   EXPECT_TRUE(names_in(folder_).empty());

@@ -11,9 +11,9 @@
 
 namespace fasplice {
 
-// The `.fai` of the file that write_records writes for these header texts and this sequence,
-// computed from the layout alone; nullopt where such an index would not describe the file as
-// other tools read it (an empty sequence, a residue outside visible ASCII, a repeated name).
+// The `.fai` of the file that RepeatedSequenceOutput writes for these header texts and this
+// sequence, computed from the layout alone; nullopt where such an index would not describe the file
+// as other tools read it (an empty sequence, a residue outside visible ASCII, a repeated name).
 std::optional<std::vector<FaiRecord>> index_of_written_fasta(
     std::span<const std::string_view> header_texts, const WrittenSequence& sequence);
 std::optional<std::vector<FaiRecord>> index_of_written_fasta(
