@@ -79,4 +79,10 @@ LineTabs tabs_of(const char* line, std::size_t size) {
   return tabs;
 }
 
+std::string_view column_of(std::string_view text, const LineTabs& tabs, std::size_t index) {
+  const std::size_t begin = index == 0 ? 0 : tabs.at[index - 1] + 1;
+  const std::size_t end = index < tabs.count ? tabs.at[index] : text.size();
+  return text.substr(begin, end - begin);
+}
+
 }  // namespace fasplice
