@@ -13,8 +13,8 @@ namespace fasplice {
 
 // Reads the bytes of a text file (an annotation, a table of edits) from its start, line by line,
 // through one buffer of 256 KiB, which grows only to hold a longer line, up to 64 MiB (longer
-// lines are an Error naming the file and line). The source stays the caller's and may be read again by another LineReader.
-// A line is valid until the next call of next().
+// lines are an Error naming the file and line). The source stays the caller's and may be read
+// again by another LineReader. A line is valid until the next call of next().
 class LineReader {
  public:
   explicit LineReader(ByteSource& input);
