@@ -19,8 +19,15 @@ struct TextLine {
 
 // Sets `line`'s text and ending to the line that starts at `start` and whose line feed stands at
 // offset `feed`, or that ends without one where `feed` is `held`, the bytes there are. Returns the
-// bytes the line takes, its line feed included.
-std::size_t cut_line(const char* start, std::size_t feed, std::size_t held, TextLine& line);
+// bytes the line takes, its line feed included. Inline: it runs once a line of every annotation.
+inline std::size_t cut_line(const char* start, std::size_t feed, std::size_t held, TextLine& line) {
+  const bool has_feed = feed < held;
+  std::size_t text_bytes = feed;
+  if (has_feed && text_bytes > 0 && start[text_bytes - 1] == '\r') --text_bytes;
+  line.text = std::string_view(start, text_bytes);
+  line.ending = std::string_view(start + text_bytes, feed - text_bytes + has_feed);
+  return feed + has_feed;
+}
 
 // The lines of a text held in memory, with their tabs, as LineReader reads those of a file. A
 // line is valid as long as the text.
