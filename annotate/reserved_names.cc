@@ -8,10 +8,7 @@
 
 #include "annotate/feature_attributes.h"
 #include "annotate/feature_line.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "base/cpu/sse2_bytes.h"
 
 namespace fasplice {
 namespace {
@@ -20,16 +17,14 @@ namespace {
 // and last bytes stand, the bytes between compared only there: several times memmem's speed.
 const char* find_needle(const char* begin, const char* end, std::string_view needle) {
   const std::size_t size = needle.size();
-#if defined(__SSE2__)
+#if FASPLICE_SSE2
   if (size >= 2) {
-    const __m128i first = _mm_set1_epi8(needle.front());
-    const __m128i last = _mm_set1_epi8(needle.back());
-    for (; static_cast<std::size_t>(end - begin) >= size - 1 + 16; begin += 16) {
-      const auto at = [&](std::size_t offset) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + offset));
-      };
-      auto places = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_and_si128(_mm_cmpeq_epi8(at(0), first), _mm_cmpeq_epi8(at(size - 1), last))));
+    const sse2::Bytes first = sse2::repeat(needle.front());
+    const sse2::Bytes last = sse2::repeat(needle.back());
+    for (; static_cast<std::size_t>(end - begin) >= size - 1 + sse2::kWidth;
+         begin += sse2::kWidth) {
+      std::uint32_t places = sse2::bits(sse2::both(
+          sse2::equal(sse2::load(begin), first), sse2::equal(sse2::load(begin + size - 1), last)));
       for (; places != 0; places &= places - 1) {
         const char* place = begin + std::countr_zero(places);
         if (std::memcmp(place + 1, needle.data() + 1, size - 2) == 0) return place;

@@ -110,7 +110,7 @@ inline bool is_feature(const std::string& text) {
 inline std::string shown_column(const std::string& value) { return fasplice::in_quotes(value, 40); }
 
 [[noreturn]] inline void fail_at(const std::string& path, std::uint64_t line, std::string what) {
-  throw Failure{fasplice::file_line(path, line) + ": " + what};
+  throw Failure{fasplice::line_message(path, line, what)};
 }
 
 // Lines without attributes leave the format open; an empty ninth column (GFF3 writes '.') makes

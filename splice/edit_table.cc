@@ -8,27 +8,13 @@
 
 #include "base/io/error.h"
 #include "base/source/byte_source.h"
+#include "base/text/line_reader.h"
 
 namespace fasplice {
 namespace {
 
 constexpr std::size_t kMinColumns = 4;
 constexpr std::size_t kMaxColumns = 6;
-
-std::string whole_file(const std::string& path) {
-  const std::unique_ptr<ByteSource> source = open_byte_source(path);
-  std::string text;
-  constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-  for (std::uint64_t at = 0;;) {
-    text.resize(at + kPieceBytes);
-    const std::size_t got = source->read_at(text.data() + at, kPieceBytes, at);
-    at += got;
-    if (got < kPieceBytes) {
-      text.resize(at);
-      return text;
-    }
-  }
-}
 
 class LineError {
  public:
@@ -68,24 +54,24 @@ bool looks_like_a_header(const std::vector<std::string_view>& columns) {
   return columns.size() > kEnd && word(columns[kStart]) && word(columns[kEnd]);
 }
 
-TableEdit parse_line(std::string_view text, bool first_edit, const LineError& fail) {
+TableEdit parse_line(std::string_view text, const LineTabs& tabs, bool first_edit,
+                     const LineError& fail) {
+  const std::size_t column_count = tabs.count + 1;
+  // The first columns of a longer line are enough to tell a header.
   std::vector<std::string_view> columns;
-  for (std::size_t from = 0;;) {
-    const std::size_t tab = text.find('\t', from);
-    columns.push_back(text.substr(from, tab - from));
-    if (tab == std::string_view::npos) break;
-    from = tab + 1;
+  for (std::size_t column = 0; column < std::min(column_count, kMaxColumns); ++column) {
+    columns.push_back(column_of(text, tabs, column));
   }
   if (first_edit && looks_like_a_header(columns)) {
     fail("this looks like a header line (its start and end columns read " +
          in_quotes(columns[kStart]) + " and " + in_quotes(columns[kEnd]) +
          "): a header line must begin with '#'");
   }
-  if (columns.size() < kMinColumns || columns.size() > kMaxColumns) {
+  if (column_count < kMinColumns || column_count > kMaxColumns) {
     fail(
         "expected 4 to 6 tab-separated columns (record, start, end, insert, strand, name), "
         "found " +
-        std::to_string(columns.size()));
+        std::to_string(column_count));
   }
   for (std::size_t column = 0; column < columns.size(); ++column) {
     if (!columns[column].empty()) continue;
@@ -114,19 +100,16 @@ TableEdit parse_line(std::string_view text, bool first_edit, const LineError& fa
 }  // namespace
 
 std::vector<TableEdit> read_edit_table(const std::string& path) {
-  const std::string text = whole_file(path);
+  const std::unique_ptr<ByteSource> source = open_byte_source(path);
+  LineReader lines(*source);
   std::vector<TableEdit> edits;
-  std::uint64_t number = 0;
-  for (std::size_t from = 0; from < text.size();) {
-    std::size_t end = text.find('\n', from);
-    if (end == std::string::npos) end = text.size();
-    std::string_view line(text.data() + from, end - from);
-    from = end + 1;
-    ++number;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.empty() || line.starts_with('#')) continue;
-    edits.push_back(parse_line(line, edits.empty(), LineError(path, number)));
-    edits.back().line = number;
+  for (TextLine line; lines.next(line);) {
+    // A carriage return before the end of the file ends a line as well as before a line feed.
+    std::string_view text = line.text;
+    if (line.ending.empty() && text.ends_with('\r')) text.remove_suffix(1);
+    if (text.empty() || text.starts_with('#')) continue;
+    edits.push_back(parse_line(text, line.tabs, edits.empty(), LineError(path, line.number)));
+    edits.back().line = line.number;
   }
   if (edits.empty()) throw Error(in_quotes(path) + " holds no edit");
   return edits;

@@ -72,6 +72,40 @@ TEST_F(EditTableTest, NamesWhatIsWrongWithALineAndWhere) {
   }
 }
 
+TEST_F(EditTableTest, CountsEveryColumnOfALongLine) {
+  std::string line = "chr1";
+  for (int column = 1; column < 20; ++column) line.append("\t").append(std::to_string(column));
+  EXPECT_EQ(read_error(line + "\n"),
+            where(1) +
+                "expected 4 to 6 tab-separated columns (record, start, end, insert, strand, name), "
+                "found 20");
+  EXPECT_EQ(read_error("seq\tfrom\tto" + std::string(20, '\t') + "\n"),
+            where(1) +
+                "this looks like a header line (its start and end columns read 'from' and 'to'): a "
+                "header line must begin with '#'");
+}
+
+// Line ends as Windows writes them, the last line's carriage return without its line feed, and
+// the lines skipped (blank, comments) counted all the same.
+TEST_F(EditTableTest, ReadsEditsWhateverEndsTheirLines) {
+  const std::vector<TableEdit> edits = read_edit_table(dir_.write(
+      "edits.tsv", "# record\tstart\r\n\r\nchr1\t1\t2\tgfp\t-\tGFP\r\n\nchr2\t5\t5\t.\r"));
+  ASSERT_EQ(edits.size(), 2u);
+  EXPECT_EQ(edits[0].record, "chr1");
+  EXPECT_EQ(edits[0].start, 1u);
+  EXPECT_EQ(edits[0].end, 2u);
+  EXPECT_EQ(edits[0].insert, "gfp");
+  EXPECT_TRUE(edits[0].minus_strand);
+  EXPECT_EQ(edits[0].label, "GFP");
+  EXPECT_EQ(edits[0].line, 3u);
+  EXPECT_EQ(edits[1].record, "chr2");
+  EXPECT_EQ(edits[1].insert, "");
+  EXPECT_EQ(edits[1].line, 5u);
+  // A carriage return within a line, or a second one at its end, is the column's own.
+  EXPECT_EQ(read_error("chr1\t0\t0\tgfp\t+\r\r\n"),
+            where(1) + "the strand '+\\r' is neither '+' nor '-'");
+}
+
 // The too-large check stops exactly past the range: an end that large is refused later, against
 // its record.
 TEST_F(EditTableTest, TakesTheLargest64BitPosition) {

@@ -29,7 +29,7 @@ std::vector<InputRecord> input_records_of(const IndexedFasta& features) {
 constexpr std::size_t kHeaderShown = 60;
 
 std::string header_shown(const RecordLayout& record) {
-  return "line " + std::to_string(record.header_line) + " " +
+  return numbered_line(record.header_line) + " " +
          in_quotes(">" + record.header_text, kHeaderShown);
 }
 
@@ -98,7 +98,7 @@ EditPlan single_edit(IndexedFasta& features, IndexedFasta& ist, std::size_t reco
 }
 
 std::string line_name(const RecordEdit& edit) {
-  std::string name = "line " + std::to_string(edit.table_line);
+  std::string name = numbered_line(edit.table_line);
   if (!edit.label.empty()) name += " (" + in_quotes(edit.label) + ")";
   return name;
 }

@@ -71,12 +71,20 @@ std::string in_quotes(std::string_view text, std::size_t limit) {
   return out;
 }
 
+std::string numbered_line(std::uint64_t line_number) {
+  return "line " + std::to_string(line_number);
+}
+
 std::string file_line(std::string_view path, std::uint64_t line_number) {
-  return in_quotes(path).append(" line ").append(std::to_string(line_number));
+  return in_quotes(path).append(" ").append(numbered_line(line_number));
+}
+
+std::string line_message(std::string_view path, std::uint64_t line_number, std::string_view what) {
+  return file_line(path, line_number).append(": ").append(what);
 }
 
 void throw_line_error(std::string_view path, std::uint64_t line_number, const std::string& what) {
-  throw Error(file_line(path, line_number).append(": ").append(what));
+  throw Error(line_message(path, line_number, what));
 }
 
 }  // namespace fasplice

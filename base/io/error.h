@@ -27,10 +27,16 @@ std::string in_quotes(std::string_view text);
 // when there are more.
 std::string in_quotes(std::string_view text, std::size_t limit);
 
+// "line <number>", where a message names a line of a file it names elsewhere.
+std::string numbered_line(std::uint64_t line_number);
+
 // "'<path>' line <number>", where a message names a line of a file.
 std::string file_line(std::string_view path, std::uint64_t line_number);
 
-// Throws Error "'<path>' line <number>: <what>".
+// "'<path>' line <number>: <what>".
+std::string line_message(std::string_view path, std::uint64_t line_number, std::string_view what);
+
+// Throws Error with line_message().
 [[noreturn]] void throw_line_error(std::string_view path, std::uint64_t line_number,
                                    const std::string& what);
 

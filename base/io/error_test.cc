@@ -45,7 +45,10 @@ TEST(Quoted, CutsLongTextAtItsLimit) {
 }
 
 TEST(FileLine, NamesTheFileAndTheLine) {
+  EXPECT_EQ(numbered_line(7), "line 7");
   EXPECT_EQ(file_line("edits.tsv", 12), "'edits.tsv' line 12");
+  EXPECT_EQ(line_message("a\tb.bed", 18446744073709551615u, "no tab"),
+            "'a\\tb.bed' line 18446744073709551615: no tab");
   try {
     throw_line_error("dir/a\nb.gtf", 3, "the start 'x' is not a whole number");
     ADD_FAILURE() << "no error";

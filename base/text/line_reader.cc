@@ -26,12 +26,8 @@ bool LineReader::next(TextLine& line) {
     const std::size_t held = end_ - begin_;
     const std::size_t feed = scan_line(start, scanned, held, line.tabs);
     if (feed < held || (input_ended_ && held > 0)) {
-      std::size_t text_bytes = feed;
-      if (feed < held && text_bytes > 0 && start[text_bytes - 1] == '\r') --text_bytes;
-      line.text = std::string_view(start, text_bytes);
-      line.ending = std::string_view(start + text_bytes, feed - text_bytes + (feed < held));
+      begin_ += cut_line(start, feed, held, line);
       line.number = ++line_number_;
-      begin_ += feed + (feed < held);
       return true;
     }
     if (input_ended_) return false;

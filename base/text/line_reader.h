@@ -7,23 +7,14 @@
 #include <string_view>
 
 #include "base/source/byte_source.h"
-#include "base/text/line_tabs.h"
+#include "base/text/text_line.h"
 
 namespace fasplice {
 
-// One line of a text file: its bytes without the line end, and the line end as it stood ("\n",
-// "\r\n", or empty for a last line without one).
-struct TextLine {
-  std::string_view text;
-  std::string_view ending;
-  std::uint64_t number = 0;  // from 1
-  LineTabs tabs;             // of `text`
-};
-
-// Reads the bytes of an annotation file from its start, line by line, through one buffer of
-// 256 KiB, which grows only to hold a longer line, up to 64 MiB (longer lines are an Error naming
-// the file and line). The source stays the caller's and may be read again by another LineReader.
-// A line is valid until the next call of next().
+// Reads the bytes of a text file (an annotation, a table of edits) from its start, line by line,
+// through one buffer of 256 KiB, which grows only to hold a longer line, up to 64 MiB (longer
+// lines are an Error naming the file and line). The source stays the caller's and may be read
+// again by another LineReader. A line is valid until the next call of next().
 class LineReader {
  public:
   explicit LineReader(ByteSource& input);

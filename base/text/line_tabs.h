@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace fasplice {
 
@@ -23,5 +24,10 @@ std::size_t scan_line_narrow(const char* line, std::size_t from, std::size_t siz
 
 // The tabs of a line whose end is known.
 LineTabs tabs_of(const char* line, std::size_t size);
+
+// Column `index` (from 0) of the line `text` whose tabs are `tabs`: the bytes between the tabs
+// around it, or the line's start or end. The line has that column (index <= tabs.count), and its
+// tabs are kept (index < LineTabs::kKept).
+std::string_view column_of(std::string_view text, const LineTabs& tabs, std::size_t index);
 
 }  // namespace fasplice

@@ -1,25 +1,26 @@
 #include "fasta/format/byte_counts.h"
 
+#include "base/cpu/processor.h"
+#include "base/cpu/sse2_bytes.h"
 #include "fasta/format/byte_counts_in_lanes.h"
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace fasplice {
 namespace byte_counts {
+
+// In byte_counts_avx2.cc.
+std::size_t count_invisible_avx2(const char* bytes, std::size_t size);
+LineEndCounts count_line_ends_avx2(const char* bytes, std::size_t size);
+
 namespace {
 
-#ifdef __SSE2__
+#if FASPLICE_SSE2
 struct Sse2Lanes {
-  using Vector = __m128i;
-  static constexpr std::size_t kWidth = 16;
-  static Vector load(const char* bytes) {
-    return _mm_loadu_si128(reinterpret_cast<const Vector*>(bytes));
-  }
+  using Vector = sse2::Bytes;
+  static constexpr std::size_t kWidth = sse2::kWidth;
+  static Vector load(const char* bytes) { return sse2::load(bytes); }
   static Vector zero() { return _mm_setzero_si128(); }
-  static Vector repeat(char byte) { return _mm_set1_epi8(byte); }
-  static Vector equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
+  static Vector repeat(char byte) { return sse2::repeat(byte); }
+  static Vector equal(Vector a, Vector b) { return sse2::equal(a, b); }
   static Vector sub(Vector a, Vector b) { return _mm_sub_epi8(a, b); }
   // As signed bytes, visible ASCII is 33 to 126: everything below (bytes from 0x80 are negative)
   // or above is invisible.
@@ -32,6 +33,7 @@ struct Sse2Lanes {
            static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
   }
 };
+using NarrowLanes = Sse2Lanes;
 #else
 // One byte at a time.
 struct ByteLanes {
@@ -45,26 +47,18 @@ struct ByteLanes {
   static Vector invisible(Vector block) { return is_invisible(block) ? 0xff : 0; }
   static std::size_t sum(Vector counts) { return counts; }
 };
-#endif
-
-#ifdef __SSE2__
-using NarrowLanes = Sse2Lanes;
-#else
 using NarrowLanes = ByteLanes;
 #endif
 
+using InvisibleCount = std::size_t (*)(const char*, std::size_t);
+using LineEndCount = LineEndCounts (*)(const char*, std::size_t);
+
+const InvisibleCount invisible_count =
+    FASPLICE_FOR_THIS_PROCESSOR(count_invisible_narrow, count_invisible_avx2);
+const LineEndCount line_end_count =
+    FASPLICE_FOR_THIS_PROCESSOR(count_line_ends_narrow, count_line_ends_avx2);
+
 }  // namespace
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// In byte_counts_avx2.cc, compiled for AVX2: call only where the processor has it.
-std::size_t count_invisible_avx2(const char* bytes, std::size_t size);
-LineEndCounts count_line_ends_avx2(const char* bytes, std::size_t size);
-
-bool has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-#endif
 
 std::size_t count_invisible_narrow(const char* bytes, std::size_t size) {
   return count_invisible_in<NarrowLanes>(bytes, size);
@@ -77,17 +71,11 @@ LineEndCounts count_line_ends_narrow(const char* bytes, std::size_t size) {
 }  // namespace byte_counts
 
 std::size_t count_invisible(const char* bytes, std::size_t size) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (byte_counts::has_avx2()) return byte_counts::count_invisible_avx2(bytes, size);
-#endif
-  return byte_counts::count_invisible_narrow(bytes, size);
+  return byte_counts::invisible_count(bytes, size);
 }
 
 LineEndCounts count_line_ends(const char* bytes, std::size_t size) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (byte_counts::has_avx2()) return byte_counts::count_line_ends_avx2(bytes, size);
-#endif
-  return byte_counts::count_line_ends_narrow(bytes, size);
+  return byte_counts::line_end_count(bytes, size);
 }
 
 }  // namespace fasplice

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "base/text/text_line.h"
+
 namespace fasplice {
 namespace {
 
@@ -15,19 +17,17 @@ bool parse_number(std::string_view field, std::uint64_t& value) {
   return error == std::errc() && end == field.data() + field.size();
 }
 
-std::optional<FaiRecord> parse_line(std::string_view line) {
-  std::string_view fields[5];
-  for (int i = 0; i < 5; ++i) {
-    std::size_t tab = line.find('\t');
-    if ((i < 4) == (tab == std::string_view::npos)) return std::nullopt;
-    fields[i] = line.substr(0, tab);
-    line.remove_prefix(i < 4 ? tab + 1 : line.size());
-  }
+constexpr std::size_t kColumns = 5;
+
+// A line of five tab-separated columns, four of them numbers, that ends in a line feed alone.
+std::optional<FaiRecord> parse_line(const TextLine& line) {
+  if (line.ending != "\n" || line.tabs.count != kColumns - 1) return std::nullopt;
+  const auto column = [&](std::size_t index) { return column_of(line.text, line.tabs, index); };
   FaiRecord record;
-  record.name = std::string(fields[0]);
-  if (!parse_number(fields[1], record.residue_count) || !parse_number(fields[2], record.offset) ||
-      !parse_number(fields[3], record.residues_per_line) ||
-      !parse_number(fields[4], record.bytes_per_line)) {
+  record.name = std::string(column(0));
+  if (!parse_number(column(1), record.residue_count) || !parse_number(column(2), record.offset) ||
+      !parse_number(column(3), record.residues_per_line) ||
+      !parse_number(column(4), record.bytes_per_line)) {
     return std::nullopt;
   }
   return record;
@@ -51,13 +51,11 @@ std::string format_fai(const std::vector<FaiRecord>& records) {
 
 std::optional<std::vector<FaiRecord>> parse_fai(std::string_view text) {
   std::vector<FaiRecord> records;
-  while (!text.empty()) {
-    std::size_t newline = text.find('\n');
-    if (newline == std::string_view::npos) return std::nullopt;
-    std::optional<FaiRecord> record = parse_line(text.substr(0, newline));
+  TextLines lines(text);
+  for (TextLine line; lines.next(line);) {
+    std::optional<FaiRecord> record = parse_line(line);
     if (!record) return std::nullopt;
     records.push_back(std::move(*record));
-    text.remove_prefix(newline + 1);
   }
   return records;
 }

@@ -162,8 +162,8 @@ class Scanner {
   // `line_bytes` counts the line as if it ended with a line feed, as the `.fai` width does.
   void add_sequence_line(std::size_t residues, std::uint64_t line_bytes, std::uint64_t line_end) {
     if (!in_record_) {
-      throw Error(in_quotes(source_.path()) + " is not a FASTA file: line " +
-                  std::to_string(line_number_) + " comes before any header line starting with '>'");
+      throw Error(in_quotes(source_.path()) + " is not a FASTA file: " +
+                  numbered_line(line_number_) + " comes before any header line starting with '>'");
     }
     FaiRecord& fai = current_.fai;
     if (fai.residue_count == 0) {
@@ -182,9 +182,8 @@ class Scanner {
   void finish_record() {
     if (!in_record_) return;
     if (current_.end_offset == current_.fai.offset && header_has_carriage_return_) {
-      throw Error(in_quotes(source_.path()) +
-                  " has lines that end in a carriage return alone (line " +
-                  std::to_string(current_.header_line) +
+      throw Error(in_quotes(source_.path()) + " has lines that end in a carriage return alone (" +
+                  numbered_line(current_.header_line) +
                   "): only line feeds, or a carriage return and a line feed, end lines");
     }
     records_.push_back(std::move(current_));
