@@ -40,11 +40,16 @@ void FileDescriptor::close(const std::string& path) {
   }
 }
 
-FileDescriptor open_for_reading(const std::string& path) {
+int open_retrying(const std::string& path, int flags) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+FileDescriptor open_for_reading(const std::string& path) {
+  const int fd = open_retrying(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw_system_error("cannot open " + in_quotes(path), errno);
   FileDescriptor file(fd);
   struct stat info;
@@ -59,10 +64,7 @@ FileDescriptor open_regular_file_for_reading(const std::string& path) {
   if (::stat(path.c_str(), &info) != 0) throw_system_error(what, errno);
   if (!S_ISREG(info.st_mode)) throw Error(what + ": not a regular file");
   // The path may have changed since the stat: O_NONBLOCK keeps a FIFO put there from blocking.
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = open_retrying(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) throw_system_error(what, errno);
   FileDescriptor file(fd);
   if (::fstat(fd, &info) != 0) throw_system_error(what, errno);

@@ -31,6 +31,9 @@ class FileDescriptor {
   int fd_ = -1;
 };
 
+// ::open, retried on EINTR; -1 with errno on failure.
+int open_retrying(const std::string& path, int flags);
+
 // Opens `path` read-only; throws Error "cannot open '<path>': <reason>". Refuses directories.
 FileDescriptor open_for_reading(const std::string& path);
 

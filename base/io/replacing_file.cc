@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/io/error.h"
+#include "base/io/posix_io.h"
 #include "base/io/write_target.h"
 
 namespace fasplice {
@@ -102,10 +103,7 @@ FileDescriptor open_folder(const std::string& folder, const std::string& what) {
 }
 
 FileDescriptor open_directly(const std::string& path, int extra_flags, const std::string& what) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | extra_flags);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = open_retrying(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | extra_flags);
   if (fd < 0) throw_system_error(what, errno);
   return FileDescriptor(fd);
 }
