@@ -17,6 +17,9 @@ struct EditRequest {
   std::string output;
   std::int64_t threads = 1;  // compressing threads of a BGZF output
   std::string chain;
+  std::string undo_chain;  // the chain from the new genome back to the old one
+  // The output's `.fai` (and a BGZF output's `.gzi`) written even where none stood beside it.
+  bool with_index = false;
   std::string annotation;
   std::string lifted_annotation;  // its `.unmapped` file beside it
   std::string add_annotation;

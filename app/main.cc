@@ -33,10 +33,11 @@ int main(int argc, char** argv) {
       std::fputs(fasplice::version_text().c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : kExitFailure;
     }
+    const fasplice::RunPaths planned_paths(command_line.args);
+    planned_paths.refuse_index_of_stream();
     // Held until the run ends, from before it reads its inputs.
     const fasplice::FolderLocks locks(
-        fasplice::RunPaths(command_line.args).folders_receiving_outputs(),
-        [](const std::string& folder) {
+        planned_paths.folders_receiving_outputs(), [](const std::string& folder) {
           print_error("note: waiting for another run that writes into '" + folder + "'");
         });
     // Looked at again once no other run changes them.

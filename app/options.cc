@@ -34,7 +34,7 @@ struct Option {
 // The one table behind parsing, the usage line and the help text, in their order. Forms added
 // later begin with no leading part that an earlier form accepts, so that no command line changes
 // its meaning.
-constexpr std::array<Option, 15> kOptions{{
+constexpr std::array<Option, 17> kOptions{{
     {"input", "-in", "--input", &EditRequest::input, "input single-fasta file"},
     {"insert", "-is", "--insert", &EditRequest::insert,
      "input single-fasta file with the sequence to insert"},
@@ -82,6 +82,14 @@ constexpr std::array<Option, 15> kOptions{{
      "name of a gene, transcript and exon written into the lifted annotation over an insert "
      "without features in -add (a table of edits names them in its name column)",
      false, true},
+    {"undo-chain", "-undo", "--undo-chain", &EditRequest::undo_chain,
+     "also write the UCSC chain file that maps the new residues of every record back to the old "
+     "ones (the new genome is the target, the old one the query): the reverse of -chain",
+     false},
+    {"with-index", "-wi", "--with-index", &EditRequest::with_index,
+     "also write the output's .fai (and the .gzi of a BGZF output), as samtools faidx does, even "
+     "where none stood beside it; not for an output written into a pipe or device",
+     false},
 }};
 
 constexpr std::int64_t kMaxThreads = 256;

@@ -211,6 +211,7 @@ TEST(ParseCommandLine, RefusesAnEmptyValueForEveryOptionThatTakesOne) {
       {"-out", "--output", "the value is empty"},
       {"-thr", "--threads", "invalid integer value: ''"},
       {"-chain", "--chain", "the value is empty"},
+      {"-undo", "--undo-chain", "the value is empty"},
       {"-ann", "--annotation", "the value is empty"},
       {"-lift", "--lifted-annotation", "the value is empty"},
       {"-add", "--add-annotation", "the value is empty"},
@@ -388,6 +389,73 @@ TEST(ParseCommandLine, RefusesOptionalOutputsThatDoNotGoTogether) {
   }
 }
 
+// The usage error of a single edit's command line with `extra` after it, or "accepted".
+std::string usage_error_after_five(const Arguments& extra) {
+  Arguments arguments = {"-in", "a", "-is", "b", "-start", "1", "-end", "2", "-out", "c"};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  try {
+    parse_command_line(arguments);
+  } catch (const UsageError& error) {
+    return error.what();
+  }
+  return "accepted";
+}
+
+TEST(ParseCommandLine, TakesTheUndoChainAndTheIndexSwitchInEveryForm) {
+  const Arguments five = {"-in", "a", "-is", "b", "-start", "1", "-end", "2", "-out", "c"};
+  const struct {
+    Arguments extra;
+    std::string undo_chain;
+    bool with_index;
+  } cases[] = {
+      {{}, "", false},
+      {{"-undo", "back.chain", "-wi"}, "back.chain", true},
+      {{"--with-index", "--undo-chain=u"}, "u", true},
+      {{"--u", "x", "-chain", "y"}, "x", false},
+      {{"-u", "x", "--w"}, "x", true},
+      {{"--undo=z", "-w"}, "z", true},
+  };
+  for (const auto& c : cases) {
+    Arguments arguments = five;
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    SCOPED_TRACE(joined(arguments));
+    const EditRequest args = parse_command_line(arguments).args;
+    EXPECT_EQ(args.undo_chain, c.undo_chain);
+    EXPECT_EQ(args.with_index, c.with_index);
+  }
+  for (const auto& [extra, message] : std::vector<std::pair<Arguments, std::string>>{
+           {{"-wi=yes"}, "argument -wi/--with-index: takes no value: '-wi=yes'"},
+           {{"--with=1"}, "argument -wi/--with-index: takes no value: '--with=1'"},
+           {{"-u=x"},
+            "argument -undo/--undo-chain: a shortened single-dash form takes its value from the "
+            "next argument, not after '=': '-u=x'"},
+           {{"-undo"}, "argument -undo/--undo-chain: expected one argument"},
+       }) {
+    SCOPED_TRACE(joined(extra));
+    EXPECT_EQ(usage_error_after_five(extra), message);
+  }
+}
+
+// -undo and -wi came after the others: no leading part of their forms (past the dashes) leads any
+// other form, so every command line that parsed before means what it meant.
+TEST(ParseCommandLine, LaterFormsShareNoLeadingPartWithAnyOtherForm) {
+  const std::vector<OptionForms> forms = option_forms();
+  for (const OptionForms& later : forms) {
+    if (later.long_form != "--undo-chain" && later.long_form != "--with-index") continue;
+    for (std::string_view form : {later.short_form, later.long_form}) {
+      const std::size_t dashes = form.find_first_not_of('-');
+      for (std::size_t length = dashes + 1; length <= form.size(); ++length) {
+        const std::string_view part = form.substr(0, length);
+        for (const OptionForms& other : forms) {
+          if (other.long_form == later.long_form) continue;
+          EXPECT_FALSE(other.short_form.starts_with(part)) << part << " leads " << other.short_form;
+          EXPECT_FALSE(other.long_form.starts_with(part)) << part << " leads " << other.long_form;
+        }
+      }
+    }
+  }
+}
+
 TEST(ParseCommandLine, TakesSplitOrDropForCutTranscriptsAndNothingElse) {
   const Arguments five = {"-in", "a", "-is", "b", "-start", "1", "-end", "2", "-out", "c"};
   const struct {
@@ -427,7 +495,7 @@ TEST(UsageLine, ListsEveryOptionInTableOrder) {
       usage_line(),
       "usage: fasplice [-h] -in INPUT -is INSERT (-start START -end END [-rec RECORD] [-rc] "
       "[-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] [-ann ANNOTATION] "
-      "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL]");
+      "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]");
 }
 
 TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
@@ -435,7 +503,7 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       help_text(),
       "usage: fasplice [-h] -in INPUT -is INSERT (-start START -end END [-rec RECORD] [-rc] "
       "[-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] [-ann ANNOTATION] "
-      "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL]\n"
+      "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]\n"
       "\n"
       "replace and insert a new subsequence at a specific position in a single-fasta file\n"
       "\n"
@@ -485,7 +553,15 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       "LIFTED-ANNOTATION.unmapped\n"
       "  -gene GENE, --gene GENE\n"
       "      name of a gene, transcript and exon written into the lifted annotation over an "
-      "insert without features in -add (a table of edits names them in its name column)\n");
+      "insert without features in -add (a table of edits names them in its name column)\n"
+      "  -undo UNDO-CHAIN, --undo-chain UNDO-CHAIN\n"
+      "      also write the UCSC chain file that maps the new residues of every record back to "
+      "the old ones (the new genome is the target, the old one the query): the reverse of "
+      "-chain\n"
+      "  -wi, --with-index\n"
+      "      also write the output's .fai (and the .gzi of a BGZF output), as samtools faidx "
+      "does, even where none stood beside it; not for an output written into a pipe or "
+      "device\n");
 }
 
 TEST(VersionText, NamesTheProgramAndTheVersionOfTheCMakeProject) {

@@ -52,39 +52,56 @@ EditPlan plan_for(const EditRequest& request, IndexedFasta& features, IndexedFas
 }
 
 void write_output_fasta(const EditRequest& request, IndexedFasta& features, IndexedFasta& ist,
-                        const EditPlan& plan, OutputGroup& outputs) {
+                        const EditPlan& plan, std::vector<std::string>& notes,
+                        OutputGroup& outputs) {
   const OutputEncoding encoding =
       encoding_for(request.output, static_cast<unsigned>(request.threads));
+  const IndexBeside beside =
+      request.with_index ? IndexBeside::kAlways : IndexBeside::kWhereOneStands;
+  bool indexed = false;
   if (plan.splice_repeated) {
-    write_fasta(outputs, request.output, features, pieces_of(plan.edited.front(), features, ist),
-                encoding);
-    return;
+    indexed = write_fasta(outputs, request.output, features,
+                          pieces_of(plan.edited.front(), features, ist), encoding, beside);
+  } else {
+    const std::array<IndexedFasta*, 2> inputs{&features, &ist};
+    FastaOutput output(request.output, encoding,
+                       request.with_index || output_index_wanted(request.output, inputs));
+    const WrittenFasta written = write_genome(output, features, ist, plan);
+    output.add_to(outputs);
+    refresh_index_beside(outputs, request.output, written.index, written.block_index, beside);
+    indexed = written.index.has_value();
   }
-  const std::array<IndexedFasta*, 2> inputs{&features, &ist};
-  FastaOutput output(request.output, encoding, output_index_wanted(request.output, inputs));
-  const WrittenFasta written = write_genome(output, features, ist, plan);
-  output.add_to(outputs);
-  refresh_index_beside(outputs, request.output, written.index, written.block_index);
+  if (request.with_index && !indexed) {
+    notes.push_back("no index written beside " + in_quotes(request.output) +
+                    ": no .fai describes it as samtools reads it (a record without residues, a "
+                    "residue outside visible ASCII or a repeated record name)");
+  }
+}
+
+// One chain file, `path`, or where no record has a chain, the notes why and no file.
+void write_chain(const std::string& path, const ChainFile& chain, std::vector<std::string>& notes,
+                 OutputGroup& outputs) {
+  for (const std::string& reason : chain.reasons_for_none) {
+    notes.push_back("no chain written " + std::string(chain.text ? "for a record in " : "to ") +
+                    in_quotes(path) + ": " + reason);
+  }
+  if (chain.text) {
+    ReplacingFile file = ReplacingFile::create(path);
+    file.write(chain.text->data(), chain.text->size());
+    outputs.add(std::move(file));
+  } else {
+    // An earlier run's chain would pass for this run's beside the new genome.
+    outputs.remove_when_committed(path);
+  }
 }
 
 // The chains and the lifted annotation, with its `.unmapped` file.
 void write_side_outputs(const EditRequest& request, const EditPlan& plan,
                         AnnotationSources& annotations, std::vector<std::string>& notes,
                         OutputGroup& outputs) {
-  if (!request.chain.empty()) {
-    const ChainFile chain = make_chains(plan);
-    for (const std::string& reason : chain.reasons_for_none) {
-      notes.push_back("no chain written " + std::string(chain.text ? "for a record in " : "to ") +
-                      in_quotes(request.chain) + ": " + reason);
-    }
-    if (chain.text) {
-      ReplacingFile file = ReplacingFile::create(request.chain);
-      file.write(chain.text->data(), chain.text->size());
-      outputs.add(std::move(file));
-    } else {
-      // An earlier run's chain would pass for this run's beside the new genome.
-      outputs.remove_when_committed(request.chain);
-    }
+  if (!request.chain.empty()) write_chain(request.chain, make_chains(plan), notes, outputs);
+  if (!request.undo_chain.empty()) {
+    write_chain(request.undo_chain, make_chains(plan, ChainDirection::kNewToOld), notes, outputs);
   }
   if (!request.lifted_annotation.empty()) {
     annotations.open(request);
@@ -126,7 +143,7 @@ std::vector<std::string> run_edit(const EditRequest& request) {
       }
       OutputGroup outputs;
       // The FASTA output first: it reads and confirms the lengths that the side outputs rest on.
-      write_output_fasta(request, features, ist, plan, outputs);
+      write_output_fasta(request, features, ist, plan, notes, outputs);
       write_side_outputs(request, plan, annotations, notes, outputs);
       for (std::string& note : outputs.commit()) notes.push_back(std::move(note));
       return notes;

@@ -32,7 +32,7 @@ std::string described(const std::string& key, const std::string& suffix, const s
 
 }  // namespace
 
-RunPaths::RunPaths(const EditRequest& args) {
+RunPaths::RunPaths(const EditRequest& args) : with_index_(args.with_index) {
   // The outputs first: each is compared with what follows it.
   add("output", "", args.output, Use::kOutput);
   if (const RunPath* output = find("output"); output != nullptr) {
@@ -42,13 +42,16 @@ RunPaths::RunPaths(const EditRequest& args) {
     if (output->reach == Reach::kReplaced && output->file != output->path) {
       beside.push_back(output->file);
     }
+    // With -wi, those beside the output's own path are written whatever stands there.
+    const bool index_always = args.with_index && !output->written_directly;
     for (const std::string& fasta : beside) {
-      for (const char* index : {".fai", ".gzi"}) {
-        add("output", index, fasta + index, Use::kOutputWhereOneStands);
-      }
+      const bool always = index_always && &fasta == &beside.front();
+      const Use use = always ? Use::kOutput : Use::kOutputWhereOneStands;
+      for (const char* index : {".fai", ".gzi"}) add("output", index, fasta + index, use);
     }
   }
   add("chain", "", args.chain, Use::kOutput);
+  add("undo-chain", "", args.undo_chain, Use::kOutput);
   if (!args.lifted_annotation.empty()) {
     add("lifted-annotation", "", args.lifted_annotation, Use::kOutput);
     add("lifted-annotation", ".unmapped", args.unmapped_annotation(), Use::kOutput);
@@ -85,6 +88,7 @@ void RunPaths::add(const std::string& key, const std::string& suffix, const std:
     } else if (S_ISREG(target.info.st_mode)) {
       entry.reach = Reach::kDirect;
     }
+    entry.written_directly = target.way != WriteTarget::Way::kReplace;
     entry.exists = entry.reach != Reach::kNone && target.exists;
     entry.device = target.info.st_dev;
     entry.inode = target.info.st_ino;
@@ -141,6 +145,14 @@ void RunPaths::refuse_shared_files() const {
                   ": the output would replace that input");
     }
   }
+}
+
+void RunPaths::refuse_index_of_stream() const {
+  const RunPath* output = find("output");
+  if (!with_index_ || output == nullptr || !output->written_directly) return;
+  throw Error("argument " + option_label("with-index") + ": " + output->description +
+              " is written directly (a pipe, a device or a descriptor such as /dev/stdout), "
+              "not as a file: no index can stand beside it");
 }
 
 std::vector<std::string> RunPaths::folders_receiving_outputs() const {

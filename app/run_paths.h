@@ -10,9 +10,10 @@
 namespace fasplice {
 
 // Every file that one run writes or reads, each with the option that names it: the outputs (-out
-// with the .fai and .gzi that may be replaced beside it, -chain, -lift with its .unmapped file)
-// and the inputs (-in, -is, -ann, -add, -bat, and the .fai and .gzi that reading -in and -is may
-// write beside them). An option that names a new file adds it in run_paths.cc.
+// with the .fai and .gzi that may be replaced beside it or that -wi writes, -chain, -undo, -lift
+// with its .unmapped file) and the inputs (-in, -is, -ann, -add, -bat, and the .fai and .gzi that
+// reading -in and -is may write beside them). An option that names a new file adds it in
+// run_paths.cc.
 //
 // Two paths are one file where they lead to the same file through symbolic links (as
 // ReplacingFile follows them: the final target is replaced), or to the same device and inode
@@ -29,6 +30,10 @@ class RunPaths {
   // beside them then one file too) and the lifted annotation over -ann. An output written directly
   // into a regular file is never allowed over an input.
   void refuse_shared_files() const;
+
+  // Throws Error where -wi/--with-index asks for the index of an output that is written directly
+  // (a pipe, a device, /dev/stdout): no index can stand beside it.
+  void refuse_index_of_stream() const;
 
   // The folders (resolved) in which outputs will be replaced, for FolderLocks.
   std::vector<std::string> folders_receiving_outputs() const;
@@ -48,6 +53,7 @@ class RunPaths {
     std::string description;  // for messages
     // What the path leads to.
     Reach reach = Reach::kNone;
+    bool written_directly = false;  // not replaced (see WriteTarget::Way)
     bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;
@@ -64,6 +70,7 @@ class RunPaths {
   const RunPath* find(const std::string& key) const;
 
   std::vector<RunPath> paths_;
+  bool with_index_ = false;
 };
 
 }  // namespace fasplice

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -23,8 +24,9 @@ struct Role {
 };
 
 const std::vector<Role> kOutputs = {
-    {"output", ""}, {"output", ".fai"},        {"output", ".gzi"},
-    {"chain", ""},  {"lifted-annotation", ""}, {"lifted-annotation", ".unmapped"},
+    {"output", ""},     {"output", ".fai"},        {"output", ".gzi"},
+    {"chain", ""},      {"lifted-annotation", ""}, {"lifted-annotation", ".unmapped"},
+    {"undo-chain", ""},
 };
 const std::vector<Role> kInputs = {
     {"input", ""},     {"insert", ""},    {"annotation", ""}, {"add-annotation", ""}, {"batch", ""},
@@ -36,6 +38,7 @@ std::string& field(EditRequest& args, const std::string& key) {
   if (key == "insert") return args.insert;
   if (key == "output") return args.output;
   if (key == "chain") return args.chain;
+  if (key == "undo-chain") return args.undo_chain;
   if (key == "annotation") return args.annotation;
   if (key == "lifted-annotation") return args.lifted_annotation;
   if (key == "add-annotation") return args.add_annotation;
@@ -82,6 +85,7 @@ TEST(RunPaths, RefusesAnOutputOnAnyOtherFileOfTheRunButTheEditsInPlace) {
         if (way == Way::kName && both_added) continue;  // two names ending apart
         ScratchDir dir;
         EditRequest args = every_file_in(dir);
+        args.undo_chain = dir.path("back.chain");
         // The other file, the one both lead to.
         std::string shared;
         if (other.suffix.empty()) {
@@ -209,6 +213,35 @@ TEST(RunPaths, NamesTheFoldersThatReceiveReplacedOutputs) {
             (std::vector<std::string>{dir.path("target"), dir.path("a"), dir.path("c")}));
   args.output = "/dev/null";
   EXPECT_TRUE(RunPaths(args).folders_receiving_outputs().empty());
+}
+
+// With -wi the index beside the output is written whatever stands there: its folder is locked, and
+// an output with no file to stand beside (a pipe, a device, a descriptor) is refused.
+TEST(RunPaths, WithIndexTheOutputMustBeAFileAndItsFolderIsLocked) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkdir(dir.path("a").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(dir.path("fifo.fa").c_str(), 0644), 0);
+  EditRequest args;
+  args.input = dir.write("in.fa", ">a\nACGT\n");
+  args.insert = dir.write("is.fa", ">b\nTT\n");
+  args.output = dir.path("a/out.fa");
+  args.with_index = true;
+  EXPECT_EQ(RunPaths(args).folders_receiving_outputs(),
+            (std::vector<std::string>{dir.path("a"), dir.path("a"), dir.path("a")}));
+  EXPECT_EQ(error_of([&] { RunPaths(args).refuse_index_of_stream(); }), "no error");
+  for (const std::string& direct :
+       {std::string("/dev/stdout"), std::string("/dev/null"), dir.path("fifo.fa")}) {
+    SCOPED_TRACE(direct);
+    args.output = direct;
+    EXPECT_EQ(error_of([&] { RunPaths(args).refuse_index_of_stream(); }),
+              "argument -wi/--with-index: -out/--output '" + direct +
+                  "' is written directly (a pipe, a device or a descriptor such as /dev/stdout), "
+                  "not as a file: no index can stand beside it");
+    EXPECT_TRUE(RunPaths(args).folders_receiving_outputs().empty());
+    args.with_index = false;
+    EXPECT_EQ(error_of([&] { RunPaths(args).refuse_index_of_stream(); }), "no error");
+    args.with_index = true;
+  }
 }
 
 }  // namespace

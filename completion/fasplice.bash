@@ -14,6 +14,7 @@ _fasplice() {
     -in | -is | -o | -ou | -out | --inp | --inpu | --input | --ins | --inse | --inser | --insert | \
       --o | --ou | --out | --outp | --outpu | --output | \
       -c | -ch | -cha | -chai | -chain | --c | --ch | --cha | --chai | --chain | \
+      -u | -un | -und | -undo | --u* | \
       -an | -ann | --an | --ann | --anno* | -ad | -add | --ad | --add* | \
       -l | -li | -lif | -lift | --l | --li* | -b | -ba | -bat | --b* )
       compopt -o filenames 2>/dev/null # refused when called outside completion
@@ -33,7 +34,7 @@ _fasplice() {
 
   if [[ -z $after_equals && ($current == -* || -z $current) ]]; then
     mapfile -t COMPREPLY < <(compgen -W '-in --input -is --insert -start --start -end --end
-      -out --output -thr --threads -chain --chain -ann --annotation -lift --lifted-annotation
+      -out --output -thr --threads -chain --chain -undo --undo-chain -wi --with-index -ann --annotation -lift --lifted-annotation
       -add --add-annotation -rec --record -rc --reverse-complement -bat --batch -part --partial
       -gene --gene -h --help
       -version --version' -- "$current")

@@ -13,32 +13,53 @@ void append_number(std::string& text, std::uint64_t number, char after) {
   text += after;
 }
 
-// The chain of one record with the blocks `pieces` (ascending, none empty), or a reason when
-// there is none.
-void append_chain(const std::string& name, std::uint64_t old_length, std::uint64_t new_length,
-                  const std::vector<KeptPiece>& pieces, std::uint64_t id, std::string& text) {
+// One side of the aligned blocks of a record: where they start in it and its length.
+struct ChainSide {
+  std::uint64_t length = 0;
+  std::vector<std::uint64_t> starts;
+};
+
+// The chain of one record from `target` to `query`, whose blocks have the sizes `sizes`
+// (none empty).
+void append_chain(const std::string& name, const ChainSide& target, const ChainSide& query,
+                  const std::vector<std::uint64_t>& sizes, std::uint64_t id, std::string& text) {
   std::uint64_t score = 0;
-  for (const KeptPiece& piece : pieces) score += piece.old_end - piece.old_start;
+  for (std::uint64_t size : sizes) score += size;
   text += "chain ";
   append_number(text, score, ' ');
-  text += name + " ";
-  append_number(text, old_length, ' ');
-  text += "+ ";
-  append_number(text, pieces.front().old_start, ' ');
-  append_number(text, pieces.back().old_end, ' ');
-  text += name + " ";
-  append_number(text, new_length, ' ');
-  text += "+ ";
-  append_number(text, pieces.front().new_start, ' ');
-  append_number(text, pieces.back().new_end(), ' ');
-  append_number(text, id, '\n');
-  for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
-    append_number(text, pieces[i].old_end - pieces[i].old_start, ' ');
-    append_number(text, pieces[i + 1].old_start - pieces[i].old_end, ' ');
-    append_number(text, pieces[i + 1].new_start - pieces[i].new_end(), '\n');
+  for (const ChainSide* side : {&target, &query}) {
+    text += name + " ";
+    append_number(text, side->length, ' ');
+    text += "+ ";
+    append_number(text, side->starts.front(), ' ');
+    append_number(text, side->starts.back() + sizes.back(), ' ');
   }
-  append_number(text, pieces.back().old_end - pieces.back().old_start, '\n');
+  append_number(text, id, '\n');
+  for (std::size_t i = 0; i + 1 < sizes.size(); ++i) {
+    append_number(text, sizes[i], ' ');
+    append_number(text, target.starts[i + 1] - target.starts[i] - sizes[i], ' ');
+    append_number(text, query.starts[i + 1] - query.starts[i] - sizes[i], '\n');
+  }
+  append_number(text, sizes.back(), '\n');
   text += '\n';
+}
+
+// The chain of one record with the blocks `pieces` (ascending, none empty), in `direction`.
+void append_chain(const std::string& name, std::uint64_t old_length, std::uint64_t new_length,
+                  const std::vector<KeptPiece>& pieces, ChainDirection direction, std::uint64_t id,
+                  std::string& text) {
+  ChainSide old_side{old_length, {}}, new_side{new_length, {}};
+  std::vector<std::uint64_t> sizes;
+  for (const KeptPiece& piece : pieces) {
+    old_side.starts.push_back(piece.old_start);
+    new_side.starts.push_back(piece.new_start);
+    sizes.push_back(piece.old_end - piece.old_start);
+  }
+  if (direction == ChainDirection::kOldToNew) {
+    append_chain(name, old_side, new_side, sizes, id, text);
+  } else {
+    append_chain(name, new_side, old_side, sizes, id, text);
+  }
 }
 
 // The aligned blocks of an edited record: the stretches between its edits, with blocks that no
@@ -60,7 +81,7 @@ std::vector<KeptPiece> aligned_blocks(const CoordinateMap& map) {
 
 }  // namespace
 
-ChainFile make_chains(const EditPlan& plan) {
+ChainFile make_chains(const EditPlan& plan, ChainDirection direction) {
   ChainFile chains;
   std::string text;
   std::uint64_t id = 0;
@@ -75,7 +96,8 @@ ChainFile make_chains(const EditPlan& plan) {
     }
     const EditedRecord* edited = plan.edits_of(record);
     if (edited == nullptr) {
-      append_chain(input.name, input.length, input.length, {{0, input.length, 0}}, ++id, text);
+      append_chain(input.name, input.length, input.length, {{0, input.length, 0}}, direction, ++id,
+                   text);
       continue;
     }
     const CoordinateMap map(*edited);
@@ -85,7 +107,7 @@ ChainFile make_chains(const EditPlan& plan) {
                                         " is replaced: no residue of it stands in the new record");
       continue;
     }
-    append_chain(input.name, map.old_length(), map.new_length(), blocks, ++id, text);
+    append_chain(input.name, map.old_length(), map.new_length(), blocks, direction, ++id, text);
   }
   if (id > 0) chains.text = std::move(text);
   return chains;

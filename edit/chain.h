@@ -23,6 +23,11 @@ struct ChainFile {
   std::vector<std::string> reasons_for_none;
 };
 
-ChainFile make_chains(const EditPlan& plan);
+// Which way the chains map: from the old records to the new ones (as described above), or back
+// from the new records (target) to the old ones (query), the same blocks with the roles of the
+// two sides exchanged, so that mapping a position through both gives it back.
+enum class ChainDirection { kOldToNew, kNewToOld };
+
+ChainFile make_chains(const EditPlan& plan, ChainDirection direction = ChainDirection::kOldToNew);
 
 }  // namespace fasplice

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,18 @@ using testing_support::repeated_splice_plan;
 EditPlan splice_of(std::uint64_t old_length, std::uint64_t start, std::uint64_t end,
                    std::uint64_t insert_length) {
   return repeated_splice_plan("chr1", old_length, start, end, insert_length, {"chr2"});
+}
+
+// chr1 (20): [2, 4) deleted, 3 put in at 10, two insertions at 15 (one gap), an insertion at 20;
+// chr2 (8) unedited; chr3 (5) replaced whole; chr4 (12): an insertion at 0 and [10, 12) replaced;
+// chr5 has no residues.
+EditPlan several_records_plan() {
+  return plan_of({{"chr1", 20}, {"chr2", 8}, {"chr3", 5}, {"chr4", 12}, {"chr5", 0}},
+                 {{"chr1",
+                   {edit_of(2, 4, 0), edit_of(10, 10, 3), edit_of(15, 15, 1), edit_of(15, 15, 2),
+                    edit_of(20, 20, 4)}},
+                  {"chr3", {edit_of(0, 5, 7)}},
+                  {"chr4", {edit_of(0, 0, 2), edit_of(10, 12, 1)}}});
 }
 
 struct ChainCase {
@@ -74,16 +88,7 @@ TEST(ChainTest, NoChainWhenNoResidueAligns) {
 }
 
 TEST(ChainTest, OneChainPerRecordWithAGapPerEdit) {
-  // chr1 (20): [2, 4) deleted, 3 put in at 10, two insertions at 15 (one gap), an insertion at
-  // 20; chr2 (8) unedited; chr3 (5) replaced whole; chr4 (12): an insertion at 0 and [10, 12)
-  // replaced; chr5 has no residues.
-  const EditPlan plan = plan_of({{"chr1", 20}, {"chr2", 8}, {"chr3", 5}, {"chr4", 12}, {"chr5", 0}},
-                                {{"chr1",
-                                  {edit_of(2, 4, 0), edit_of(10, 10, 3), edit_of(15, 15, 1),
-                                   edit_of(15, 15, 2), edit_of(20, 20, 4)}},
-                                 {"chr3", {edit_of(0, 5, 7)}},
-                                 {"chr4", {edit_of(0, 0, 2), edit_of(10, 12, 1)}}});
-  const ChainFile chains = make_chains(plan);
+  const ChainFile chains = make_chains(several_records_plan());
   ASSERT_TRUE(chains.text.has_value());
   EXPECT_EQ(*chains.text,
             "chain 18 chr1 20 + 0 20 chr1 28 + 0 24 1\n2 2 0\n6 0 3\n5 0 3\n5\n\n"
@@ -93,6 +98,114 @@ TEST(ChainTest, OneChainPerRecordWithAGapPerEdit) {
             (std::vector<std::string>{
                 "the whole of record 'chr3' is replaced: no residue of it stands in the new record",
                 "record 'chr5' has no residues: nothing aligns"}));
+}
+
+// The chains of a file as a liftOver-style tool reads them: per target record, its size, the
+// query's name and size, and the aligned blocks, each checked against the header's ends.
+struct ReadChain {
+  std::uint64_t target_size = 0, query_size = 0;
+  std::string query;
+  struct Block {
+    std::uint64_t target, query, size;
+  };
+  std::vector<Block> blocks;
+};
+
+std::map<std::string, ReadChain> read_chains(const std::string& text) {
+  std::map<std::string, ReadChain> chains;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream header(line);
+    std::string word, target, target_strand, query_strand;
+    std::uint64_t score, target_start, target_end, query_start, query_end, id;
+    ReadChain chain;
+    header >> word >> score >> target >> chain.target_size >> target_strand >> target_start >>
+        target_end >> chain.query >> chain.query_size >> query_strand >> query_start >> query_end >>
+        id;
+    EXPECT_EQ(word, "chain") << line;
+    EXPECT_EQ(target_strand + query_strand, "++") << line;
+    std::uint64_t t = target_start, q = query_start;
+    for (std::string block; std::getline(in, block) && !block.empty();) {
+      std::istringstream fields(block);
+      std::uint64_t size = 0, dt = 0, dq = 0;
+      fields >> size;
+      chain.blocks.push_back({t, q, size});
+      t += size;
+      q += size;
+      if (fields >> dt >> dq) {
+        t += dt;
+        q += dq;
+      }
+    }
+    EXPECT_EQ(t, target_end) << line;
+    EXPECT_EQ(q, query_end) << line;
+    EXPECT_LE(target_end, chain.target_size) << line;
+    EXPECT_LE(query_end, chain.query_size) << line;
+    EXPECT_TRUE(chains.emplace(target, std::move(chain)).second) << "two chains for " << target;
+  }
+  return chains;
+}
+
+// Where `position` of `record` lands through `chains`, if it is aligned.
+std::optional<std::uint64_t> mapped(const std::map<std::string, ReadChain>& chains,
+                                    const std::string& record, std::uint64_t position) {
+  const auto chain = chains.find(record);
+  if (chain == chains.end()) return std::nullopt;
+  for (const ReadChain::Block& block : chain->second.blocks) {
+    if (position >= block.target && position < block.target + block.size) {
+      return block.query + (position - block.target);
+    }
+  }
+  return std::nullopt;
+}
+
+// Every position that the chain maps, the undo chain maps back to where it was, and the other way
+// round; positions that one leaves unmapped the other does not reach; the sizes are exchanged.
+TEST(ChainTest, TheUndoChainMapsEveryAlignedPositionBack) {
+  const ChainCase cases[] = {
+      {"replacement", splice_of(10, 3, 6, 4),
+       "chain 7 chr1 11 + 0 11 chr1 10 + 0 10 1\n3 4 3\n4\n\n"},
+      {"insertion at the start", splice_of(10, 0, 0, 4),
+       "chain 10 chr1 14 + 4 14 chr1 10 + 0 10 1\n10\n\n"},
+      {"deletion", splice_of(10, 2, 5, 0), "chain 7 chr1 7 + 0 7 chr1 10 + 0 10 1\n2 0 3\n5\n\n"},
+      {"start past end", splice_of(10, 6, 3, 4),
+       "chain 10 chr1 17 + 0 17 chr1 10 + 0 10 1\n6 7 0\n4\n\n"},
+      {"replacement at the end", splice_of(10, 7, 10, 4), nullptr},
+      {"several records", several_records_plan(), nullptr},
+  };
+  for (const ChainCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    const ChainFile forward = make_chains(test.edit);
+    const ChainFile undo = make_chains(test.edit, ChainDirection::kNewToOld);
+    ASSERT_TRUE(forward.text && undo.text);
+    if (test.chain != nullptr) {
+      EXPECT_EQ(*undo.text, test.chain);
+    }
+    EXPECT_EQ(undo.reasons_for_none, forward.reasons_for_none);
+    const auto to_new = read_chains(*forward.text);
+    const auto to_old = read_chains(*undo.text);
+    ASSERT_EQ(to_old.size(), to_new.size());
+    std::uint64_t aligned = 0;
+    for (const auto& [record, chain] : to_new) {
+      SCOPED_TRACE(record);
+      ASSERT_TRUE(to_old.contains(chain.query));
+      EXPECT_EQ(to_old.at(chain.query).target_size, chain.query_size);
+      EXPECT_EQ(to_old.at(chain.query).query_size, chain.target_size);
+      for (std::uint64_t old_position = 0; old_position < chain.target_size; ++old_position) {
+        const auto new_position = mapped(to_new, record, old_position);
+        if (!new_position) continue;
+        ++aligned;
+        EXPECT_EQ(mapped(to_old, chain.query, *new_position), old_position) << old_position;
+      }
+      for (std::uint64_t new_position = 0; new_position < chain.query_size; ++new_position) {
+        const auto old_position = mapped(to_old, chain.query, new_position);
+        if (old_position) {
+          EXPECT_EQ(mapped(to_new, record, *old_position), new_position);
+        }
+      }
+    }
+    EXPECT_GT(aligned, 0u);
+  }
 }
 
 // bcftools consensus -c writes the chain of a VCF's edit; a one-line VCF that replaces the same

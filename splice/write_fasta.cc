@@ -34,16 +34,18 @@ bool index_wanted_for(const std::string& output, IndexedFasta& features,
 
 }  // namespace
 
-void write_fasta(OutputGroup& outputs, const std::string& output, IndexedFasta& features,
-                 std::span<const SequencePiece> merged_seq, const OutputEncoding& encoding) {
+bool write_fasta(OutputGroup& outputs, const std::string& output, IndexedFasta& features,
+                 std::span<const SequencePiece> merged_seq, const OutputEncoding& encoding,
+                 IndexBeside beside) {
   const std::vector<std::string_view> header_texts = features.header_views();
   std::uint64_t residues = 0;
   for (const SequencePiece& piece : merged_seq) {
     const std::uint64_t end = std::min(piece.end, piece.file->residue_count(piece.record));
     if (piece.begin < end) residues += end - piece.begin;
   }
-  RepeatedSequenceOutput file(output, header_texts, index_wanted_for(output, features, merged_seq),
-                              encoding, residues);
+  const bool index_wanted =
+      beside == IndexBeside::kAlways || index_wanted_for(output, features, merged_seq);
+  RepeatedSequenceOutput file(output, header_texts, index_wanted, encoding, residues);
   while (ResidueSink* sink = file.begin_record()) {
     for (const SequencePiece& piece : merged_seq) stream_piece(piece, *sink);
     file.end_record();
@@ -51,7 +53,9 @@ void write_fasta(OutputGroup& outputs, const std::string& output, IndexedFasta& 
   // The removed residues are not read, but the edit rests on the first record's length.
   features.confirm_length(0);
   const WrittenSequence written = file.finish(outputs);
-  refresh_index_beside(outputs, output, std::span<const std::string_view>(header_texts), written);
+  const std::span<const std::string_view> headers(header_texts);
+  refresh_index_beside(outputs, output, headers, written, beside);
+  return index_of_written_fasta(headers, written).has_value();
 }
 
 }  // namespace fasplice

@@ -6,6 +6,7 @@
 
 #include "fasta/reader/indexed_fasta.h"
 #include "fasta/writer/fasta_writer.h"
+#include "fasta/writer/output_index.h"
 
 namespace fasplice {
 
@@ -32,10 +33,12 @@ bool output_index_wanted(const std::string& output, std::span<IndexedFasta* cons
 // record, whose length is confirmed: see IndexedFasta::confirm_length), piece after piece, in lines
 // of 60 (see RepeatedSequenceOutput), plain or compressed as `encoding` says. The pieces are
 // streamed from their files while the output is written, never held whole. An index beside the
-// output is brought up to date (see refresh_index_beside). The output and its indexes change when
-// `outputs` commits. Throws Error, and RecordsChangedError where an input's records turn out others
-// than planned on.
-void write_fasta(OutputGroup& outputs, const std::string& output, IndexedFasta& features,
-                 std::span<const SequencePiece> merged_seq, const OutputEncoding& encoding = {});
+// output is brought up to date, or with IndexBeside::kAlways written where none stood (see
+// refresh_index_beside). The output and its indexes change when `outputs` commits. Returns whether
+// an index describes the output. Throws Error, and RecordsChangedError where an input's records
+// turn out others than planned on.
+bool write_fasta(OutputGroup& outputs, const std::string& output, IndexedFasta& features,
+                 std::span<const SequencePiece> merged_seq, const OutputEncoding& encoding = {},
+                 IndexBeside beside = IndexBeside::kWhereOneStands);
 
 }  // namespace fasplice

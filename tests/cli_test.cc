@@ -32,7 +32,7 @@ std::vector<std::string> edit(const std::string& input, const std::string& inser
 const char kUsageLine[] =
     "usage: fasplice [-h] -in INPUT -is INSERT (-start START -end END [-rec RECORD] [-rc] "
     "[-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] [-ann ANNOTATION] "
-    "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL]";
+    "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]";
 
 TEST(CommandLine, RejectsBadUsageWithStatusTwoAndTouchesNoFile) {
   const struct {

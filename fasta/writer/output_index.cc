@@ -57,6 +57,10 @@ std::string receiving_file(const std::string& output_path) {
   return target.string();
 }
 
+std::optional<struct stat> status_of(const std::string& path) {
+  return status_if_present(path, false, "cannot look at " + in_quotes(path));
+}
+
 // Whether the user may write `path`; throws Error where that cannot be told.
 bool may_write(const std::string& path) {
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
@@ -71,10 +75,13 @@ bool may_write(const std::string& path) {
 // removed where there is none or where the user may not write it: an index must at least not stay
 // wrong. None is made where none stood. Any other error fails the run, as for the output itself,
 // so that both stay as they were; so does an error that leaves it open whether an index stands
-// there.
+// there. With IndexBeside::kAlways the index is written where nothing stands too, and over one
+// that the user may not write (the folder decides: the file is replaced, not written).
 void replace_or_remove(OutputGroup& outputs, const std::string& path,
-                       const std::optional<std::string>& content) {
-  if (content && holds_output_file(path) && may_write(path)) {
+                       const std::optional<std::string>& content, IndexBeside beside) {
+  const bool write = beside == IndexBeside::kAlways ? holds_output_file(path) || !status_of(path)
+                                                    : holds_output_file(path) && may_write(path);
+  if (content && write) {
     ReplacingFile file = ReplacingFile::create(path);
     file.write(content->data(), content->size());
     outputs.add(std::move(file));
@@ -85,19 +92,15 @@ void replace_or_remove(OutputGroup& outputs, const std::string& path,
 }
 
 void refresh_one(OutputGroup& outputs, const std::string& fasta_path,
-                 const std::optional<std::vector<FaiRecord>>& index,
-                 const std::string& block_index) {
+                 const std::optional<std::vector<FaiRecord>>& index, const std::string& block_index,
+                 IndexBeside beside) {
   std::optional<std::string> fai_text;
   if (index) fai_text = format_fai(*index);
   // A block index belongs to a BGZF file only, and serves only beside a `.fai`.
   std::optional<std::string> gzi_content;
   if (fai_text && !block_index.empty()) gzi_content = block_index;
-  replace_or_remove(outputs, fasta_path + ".fai", fai_text);
-  replace_or_remove(outputs, fasta_path + ".gzi", gzi_content);
-}
-
-std::optional<struct stat> status_of(const std::string& path) {
-  return status_if_present(path, false, "cannot look at " + in_quotes(path));
+  replace_or_remove(outputs, fasta_path + ".fai", fai_text, beside);
+  replace_or_remove(outputs, fasta_path + ".gzi", gzi_content, beside);
 }
 
 bool is_symbolic_link(const std::string& path) {
@@ -121,17 +124,18 @@ void refresh_index_beside(OutputGroup& outputs, const std::string& output_path,
 
 void refresh_index_beside(OutputGroup& outputs, const std::string& output_path,
                           std::span<const std::string_view> header_texts,
-                          const WrittenSequence& sequence) {
+                          const WrittenSequence& sequence, IndexBeside beside) {
   refresh_index_beside(outputs, output_path, index_of_written_fasta(header_texts, sequence),
-                       sequence.block_index);
+                       sequence.block_index, beside);
 }
 
 void refresh_index_beside(OutputGroup& outputs, const std::string& output_path,
                           const std::optional<std::vector<FaiRecord>>& index,
-                          const std::string& block_index) {
-  refresh_one(outputs, output_path, index, block_index);
+                          const std::string& block_index, IndexBeside beside) {
+  refresh_one(outputs, output_path, index, block_index, beside);
   if (is_symbolic_link(output_path)) {
-    refresh_one(outputs, receiving_file(output_path), index, block_index);
+    refresh_one(outputs, receiving_file(output_path), index, block_index,
+                IndexBeside::kWhereOneStands);
   }
 }
 
