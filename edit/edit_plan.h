@@ -57,8 +57,8 @@ struct EditPlan {
   // that removes every residue and puts nothing in, so that every output reads it as gone.
   std::vector<std::size_t> removed_records;
   // Records that the run adds after the input's stand at the end of `edited`, in the order they
-  // are added, with indices from input_records.size() on (see is_new_record): each has no old
-  // residues and one edit at 0 that puts in its insert, and the insert's name as its own.
+  // are added, with indices from input_records.size() on (see is_new_record): each has its own
+  // name, no old residues and one edit at 0 that puts in its insert.
   // True for a run without --record or --batch: the first record's splice is written under
   // every header of the input, and no other record keeps its own residues.
   bool splice_repeated = false;
@@ -71,6 +71,7 @@ struct EditPlan {
 
   // The edits of record `record`, or nullptr where it is not edited.
   const EditedRecord* edits_of(std::size_t record) const;
+  // Whether input record `record` is removed whole.
   bool removes(std::size_t record) const;
   bool is_new_record(const EditedRecord& record) const {
     return record.record >= input_records.size();

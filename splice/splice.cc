@@ -115,8 +115,9 @@ void check_new_name(const RecordNames& records, const std::string& name, const s
   if (!one_word) {
     throw Error(what + ": a record's name must be one word, without spaces or control characters");
   }
-  if (records.holds(name))
+  if (records.holds(name)) {
     throw Error(what + ": " + records.path() + " already holds a record of that name");
+  }
 }
 
 std::string line_name(const RecordEdit& edit) {
