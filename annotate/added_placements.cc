@@ -164,8 +164,9 @@ std::vector<Placement> plan_placements(const AnnotationLift& lift, AnnotationFor
         check_gene_name(plan, put_in);
         placements.push_back({edited, edit, kAtTheEnd, true});
         gene_lines[put_in.label].push_back(put_in.table_line);
-      } else if (plan.added_features_by_insert_name ? has_features
-                                                    : lift.added_annotation != nullptr) {
+      } else if (plan.added_features_by_insert_name
+                     ? has_features
+                     : put_in.has_insert() && lift.added_annotation != nullptr) {
         placements.push_back({edited, edit, kAtTheEnd, false});
         ++copies[insert];
       }

@@ -255,6 +255,30 @@ TEST_F(LiftFileTest, AddedFeaturesGoBeforeTheFirstFeatureAtOrAfterTheCut) {
   EXPECT_EQ(alone.summary.added, 2u);
 }
 
+// A record removed whole loses its lines and its region; one added holds the added features from
+// its first residue, and lines that name it stand on no record of the input.
+TEST_F(LiftFileTest, RecordsAddedAndRemovedWhole) {
+  EditPlan plan = testing_support::plan_of({{"chr1", 100}, {"chr2", 50}, {"chr3", 10}}, {});
+  plan.remove_record(1);
+  plan.add_record("GFP", testing_support::edit_of(0, 0, 5));
+  const std::string annotation =
+      "##gff-version 3\n##sequence-region chr1 1 100\n##sequence-region chr2 1 50\n"
+      "chr1\tsrc\tgene\t1\t40\t.\t+\t.\tID=a\n"
+      "chr2\tsrc\tgene\t1\t50\t.\t+\t.\tID=b\n"
+      "GFP\tsrc\tgene\t1\t5\t.\t+\t.\tID=c\n"
+      "chr3\tsrc\tgene\t2\t3\t.\t+\t.\tID=d\n";
+  const std::string added = "GFP\tins\tgene\t1\t5\t.\t-\t.\tID=gfp\n";
+  const Lifted result = lift_text(plan, annotation, added);
+  EXPECT_EQ(result.lifted,
+            "##gff-version 3\n##sequence-region chr1 1 100\n"
+            "chr1\tsrc\tgene\t1\t40\t.\t+\t.\tID=a\n"
+            "chr3\tsrc\tgene\t2\t3\t.\t+\t.\tID=d\n"
+            "GFP\tins\tgene\t1\t5\t.\t-\t.\tID=gfp;lift_change=inserted\n");
+  EXPECT_EQ(result.unmapped,
+            "#Deleted in new\nchr2\tsrc\tgene\t1\t50\t.\t+\t.\tID=b\n"
+            "#Record not in the FASTA input\nGFP\tsrc\tgene\t1\t5\t.\t+\t.\tID=c\n");
+}
+
 TEST_F(LiftFileTest, AddedFeaturesFollowTheInsertWhenResiduesStandTwice) {
   // New record: old [0, 60), the insert at 60, then old [40, 100).
   EXPECT_EQ(lift_text(kDoubled, "chr1\t0\t10\n", "ins\t1\t4\tx\n").lifted,

@@ -14,7 +14,9 @@ RecordRoles::RecordRoles(const EditPlan& plan) : plan_(plan) {
         record.name,
         RecordRole{plan.splice_repeated ? RecordRole::kReplaced : RecordRole::kUnedited, 0});
   }
+  // A record that the run adds holds none of the annotation's lines: they name no input record.
   for (std::size_t i = 0; i < plan.edited.size(); ++i) {
+    if (plan.is_new_record(plan.edited[i])) continue;
     roles_[plan.edited[i].name] = {RecordRole::kEdited, i};
   }
 }

@@ -121,7 +121,7 @@ void WritingPass::refuse_past_record(std::uint64_t end, const CoordinateMap& map
 
 // "##sequence-region NAME START END": an edited record's gets its new range; with
 // `splice_repeated`, every FASTA record's the new length, since every output record holds the
-// spliced sequence.
+// spliced sequence; a removed record's none.
 void WritingPass::write_sequence_region(const TextLine& line) {
   std::string_view words[4];
   std::size_t count = 0;
@@ -139,6 +139,11 @@ void WritingPass::write_sequence_region(const TextLine& line) {
   const RecordRole role = readable ? roles_.role_of(words[1]) : RecordRole{};
   if (role.kind == RecordRole::kNotInFasta || role.kind == RecordRole::kUnedited) {
     out_.copy(line);
+    return;
+  }
+  // A removed record has no region left.
+  if (role.kind == RecordRole::kEdited &&
+      lift_.plan.removes(lift_.plan.edited[role.edited].record)) {
     return;
   }
   // With `splice_repeated`, the first record is the edited one.

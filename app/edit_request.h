@@ -31,6 +31,9 @@ struct EditRequest {
   std::string record;
   bool reverse_complement = false;
   std::string batch;
+  // A record added after the input's, of this name, with the insert as its residues: in place of
+  // the positions and the record.
+  std::string new_record;
   // The name of a gene written into the lifted annotation over an insert without features of its
   // own (a table of edits gives one per edit in its name column).
   std::string gene;

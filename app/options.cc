@@ -34,7 +34,7 @@ struct Option {
 // The one table behind parsing, the usage line and the help text, in their order. Forms added
 // later begin with no leading part that an earlier form accepts, so that no command line changes
 // its meaning.
-constexpr std::array<Option, 17> kOptions{{
+constexpr std::array<Option, 18> kOptions{{
     {"input", "-in", "--input", &EditRequest::input, "input single-fasta file"},
     {"insert", "-is", "--insert", &EditRequest::insert,
      "input single-fasta file with the sequence to insert"},
@@ -71,7 +71,9 @@ constexpr std::array<Option, 17> kOptions{{
      "put the insert in reverse-complemented, on the minus strand", false, true},
     {"batch", "-bat", "--batch", &EditRequest::batch,
      "tab-separated table of edits applied in one run, one a line: record, start, end, insert "
-     "record or '.', and optionally strand and name; replaces -start, -end, -rec, -rc and -gene",
+     "record or '.', and optionally strand and name (start and end '.' add the insert as a new "
+     "record named in the record column, or with the insert '.' remove that record); replaces "
+     "-start, -end, -rec, -rc, -gene and -new",
      false},
     {"partial", "-part", "--partial", &EditRequest::partial,
      "split or drop: what becomes of a transcript whose exons or other parts an edit removes, "
@@ -82,6 +84,10 @@ constexpr std::array<Option, 17> kOptions{{
      "name of a gene, transcript and exon written into the lifted annotation over an insert "
      "without features in -add (a table of edits names them in its name column)",
      false, true},
+    {"new-record", "-new", "--new-record", &EditRequest::new_record,
+     "add the insert's first record as a new record of this name after the input's records, "
+     "which stay as they are; in place of -start, -end and -rec",
+     false, true},
     {"undo-chain", "-undo", "--undo-chain", &EditRequest::undo_chain,
      "also write the UCSC chain file that maps the new residues of every record back to the old "
      "ones (the new genome is the target, the old one the query): the reverse of -chain",
@@ -91,6 +97,13 @@ constexpr std::array<Option, 17> kOptions{{
      "where none stood beside it; not for an output written into a pipe or device",
      false},
 }};
+
+// The options that place a single edit in a record of the input, which -new replaces.
+constexpr std::array<std::string_view, 3> kPlacingOptions{"start", "end", "record"};
+
+bool places_the_edit(const Option& option) {
+  return std::ranges::find(kPlacingOptions, option.key) != kPlacingOptions.end();
+}
 
 constexpr std::int64_t kMaxThreads = 256;
 
@@ -331,9 +344,21 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
                        label(option_of("batch")));
     }
   }
+  // A new record takes the place of the edit's positions.
+  const Option& new_record = option_of("new-record");
+  const bool adds_record = given[&new_record - kOptions.data()];
+  for (std::size_t i = 0; i < kOptions.size(); ++i) {
+    if (adds_record && given[i] && places_the_edit(kOptions[i])) {
+      throw UsageError("argument " + label(kOptions[i]) + ": not allowed with argument " +
+                       label(new_record));
+    }
+  }
   std::string missing;
   for (std::size_t i = 0; i < kOptions.size(); ++i) {
-    if (given[i] || !kOptions[i].required || (batch && kOptions[i].single_edit)) continue;
+    if (given[i] || !kOptions[i].required || (batch && kOptions[i].single_edit) ||
+        (adds_record && places_the_edit(kOptions[i]))) {
+      continue;
+    }
     if (!missing.empty()) missing += ", ";
     missing += label(kOptions[i]);
   }
@@ -357,12 +382,20 @@ std::string usage_line() {
     if (single_edit_written) continue;
     single_edit_written = true;
     // The options of a single edit stand together, where the first of them stands, as the
-    // alternative to a table of edits.
-    line.append(" (");
+    // alternative to a table of edits; a new record, as the alternative to the edit's place.
+    const Option& new_record = option_of("new-record");
+    line.append(" ((");
     for (const Option& edit_option : kOptions) {
-      if (edit_option.single_edit) line.append(use_of(edit_option)).append(" ");
+      if (places_the_edit(edit_option)) line.append(use_of(edit_option)).append(" ");
     }
-    line.append("| ").append(batch.short_form).append(" ").append(placeholder(batch)).append(")");
+    line.append("| ").append(new_record.short_form).append(" ").append(placeholder(new_record));
+    line.append(")");
+    for (const Option& edit_option : kOptions) {
+      if (edit_option.single_edit && !places_the_edit(edit_option) && &edit_option != &new_record) {
+        line.append(" ").append(use_of(edit_option));
+      }
+    }
+    line.append(" | ").append(batch.short_form).append(" ").append(placeholder(batch)).append(")");
   }
   return line;
 }

@@ -493,17 +493,19 @@ TEST(ParseCommandLine, TakesSplitOrDropForCutTranscriptsAndNothingElse) {
 TEST(UsageLine, ListsEveryOptionInTableOrder) {
   EXPECT_EQ(
       usage_line(),
-      "usage: fasplice [-h] -in INPUT -is INSERT (-start START -end END [-rec RECORD] [-rc] "
-      "[-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] [-ann ANNOTATION] "
+      "usage: fasplice [-h] -in INPUT -is INSERT ((-start START -end END [-rec RECORD] | -new "
+      "NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] "
+      "[-ann ANNOTATION] "
       "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]");
 }
 
 TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
   EXPECT_EQ(
       help_text(),
-      "usage: fasplice [-h] -in INPUT -is INSERT (-start START -end END [-rec RECORD] [-rc] "
-      "[-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] [-ann ANNOTATION] "
-      "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]\n"
+      "usage: fasplice [-h] -in INPUT -is INSERT ((-start START -end END [-rec RECORD] | -new "
+      "NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] "
+      "[-ann ANNOTATION] "
+      "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL]\n"
       "\n"
       "replace and insert a new subsequence at a specific position in a single-fasta file\n"
       "\n"
@@ -544,8 +546,9 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       "      put the insert in reverse-complemented, on the minus strand\n"
       "  -bat BATCH, --batch BATCH\n"
       "      tab-separated table of edits applied in one run, one a line: record, start, end, "
-      "insert record or '.', and optionally strand and name; replaces -start, -end, -rec, -rc "
-      "and -gene\n"
+      "insert record or '.', and optionally strand and name (start and end '.' add the insert "
+      "as a new record named in the record column, or with the insert '.' remove that record); "
+      "replaces -start, -end, -rec, -rc, -gene and -new\n"
       "  -part PARTIAL, --partial PARTIAL\n"
       "      split or drop: what becomes of a transcript whose exons or other parts an edit "
       "removes, trims or cuts; split (default) lifts each of its lines on its own, drop moves all "
@@ -554,6 +557,10 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       "  -gene GENE, --gene GENE\n"
       "      name of a gene, transcript and exon written into the lifted annotation over an "
       "insert without features in -add (a table of edits names them in its name column)\n"
+      "  -new NEW-RECORD, --new-record NEW-RECORD\n"
+      "      add the insert's first record as a new record of this name after the input's "
+      "records, which stay as they are; in place of -start, -end and -rec\n"
+
       "  -undo UNDO-CHAIN, --undo-chain UNDO-CHAIN\n"
       "      also write the UCSC chain file that maps the new residues of every record back to "
       "the old ones (the new genome is the target, the old one the query): the reverse of "

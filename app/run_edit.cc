@@ -39,6 +39,10 @@ struct AnnotationSources {
 EditPlan plan_for(const EditRequest& request, IndexedFasta& features, IndexedFasta& ist,
                   const std::vector<TableEdit>& table) {
   if (!request.batch.empty()) return splice_by_table(features, ist, table, request.batch);
+  if (!request.new_record.empty()) {
+    return splice_new_record(features, ist, request.new_record, request.reverse_complement,
+                             request.gene);
+  }
   if (!request.record.empty()) {
     return splice_named_record(features, ist, request.record, request.start, request.end,
                                request.reverse_complement, request.gene);

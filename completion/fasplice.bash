@@ -23,7 +23,7 @@ _fasplice() {
       ;;
     -s | -st | -sta | -star | -start | --s | --st | --sta | --star | --start | \
       -e | -en | -end | --e | --en | --end | -t | -th | -thr | --t | --th* | \
-      -re | -rec | --rec* | -g | -ge | -gen | -gene | --g*)
+      -re | -rec | --rec* | -g | -ge | -gen | -gene | --g* | -n | -ne | -new | --n*)
       return # a position, a record or a gene name: nothing to offer
       ;;
     -p | -pa | -par | -part | --p | --pa*)
@@ -36,7 +36,7 @@ _fasplice() {
     mapfile -t COMPREPLY < <(compgen -W '-in --input -is --insert -start --start -end --end
       -out --output -thr --threads -chain --chain -undo --undo-chain -wi --with-index -ann --annotation -lift --lifted-annotation
       -add --add-annotation -rec --record -rc --reverse-complement -bat --batch -part --partial
-      -gene --gene -h --help
+      -gene --gene -new --new-record -h --help
       -version --version' -- "$current")
   fi
 }

@@ -89,6 +89,11 @@ ChainFile make_chains(const EditPlan& plan, ChainDirection direction) {
     // A record that carries another's residues does not align with its own.
     if (plan.residues_source(record) != record) continue;
     const InputRecord& input = plan.input_records[record];
+    if (plan.removes(record)) {
+      chains.reasons_for_none.push_back("record " + in_quotes(input.name) +
+                                        " is removed: no residue of it stands in the output");
+      continue;
+    }
     if (input.length == 0) {
       chains.reasons_for_none.push_back("record " + in_quotes(input.name) +
                                         " has no residues: nothing aligns");

@@ -17,9 +17,11 @@ struct ChainFile {
   // so an edit at either end of the record starts or ends its chain at the first or last aligned
   // residue. Residues that stand twice (start past end) align with their first copy. A record
   // that is not edited gets one block. With `splice_repeated`, only the first record has a chain.
+  // A removed record has none, and a record the run adds none either: nothing maps to it.
   // Empty when no residue of any record aligns.
   std::optional<std::string> text;
-  // Why a record has no chain (all of it is replaced, or it has no residues), one per record.
+  // Why a record has no chain (all of it is replaced or removed, or it has no residues), one per
+  // record.
   std::vector<std::string> reasons_for_none;
 };
 

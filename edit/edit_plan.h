@@ -53,6 +53,12 @@ struct EditedRecord {
 struct EditPlan {
   std::vector<InputRecord> input_records;  // every record of the input, in file order
   std::vector<EditedRecord> edited;        // by record index, ascending; each with >= 1 edit
+  // Input records that the run removes whole, ascending. Each is in `edited` too, with one edit
+  // that removes every residue and puts nothing in, so that every output reads it as gone.
+  std::vector<std::size_t> removed_records;
+  // Records that the run adds after the input's stand at the end of `edited`, in the order they
+  // are added, with indices from input_records.size() on (see is_new_record): each has its own
+  // name, no old residues and one edit at 0 that puts in its insert.
   // True for a run without --record or --batch: the first record's splice is written under
   // every header of the input, and no other record keeps its own residues.
   bool splice_repeated = false;
@@ -65,6 +71,17 @@ struct EditPlan {
 
   // The edits of record `record`, or nullptr where it is not edited.
   const EditedRecord* edits_of(std::size_t record) const;
+  // Whether input record `record` is removed whole.
+  bool removes(std::size_t record) const;
+  bool is_new_record(const EditedRecord& record) const {
+    return record.record >= input_records.size();
+  }
+  // Appends a record of name `name` after the input's records (and those added before), whose
+  // residues are the insert of `insert` (its cut positions are set here).
+  void add_record(const std::string& name, RecordEdit insert);
+  // Marks input record `record`, which no edit changes, as removed whole; `table_line` as in
+  // RecordEdit.
+  void remove_record(std::size_t record, std::uint64_t table_line = 0);
   // The input record whose residues, edited or not, output record `record` carries: its own, or
   // with `splice_repeated` the first one's.
   std::size_t residues_source(std::size_t record) const { return splice_repeated ? 0 : record; }

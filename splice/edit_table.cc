@@ -80,8 +80,11 @@ TableEdit parse_line(std::string_view text, const LineTabs& tabs, bool first_edi
   }
   TableEdit edit;
   edit.record = columns[kRecord];
-  edit.start = position_of(columns[kStart], kStart, fail);
-  edit.end = position_of(columns[kEnd], kEnd, fail);
+  edit.whole_record = columns[kStart] == "." && columns[kEnd] == ".";
+  if (!edit.whole_record) {
+    edit.start = position_of(columns[kStart], kStart, fail);
+    edit.end = position_of(columns[kEnd], kEnd, fail);
+  }
   if (edit.start > edit.end) {
     fail("the start (" + std::to_string(edit.start) + ") is after the end (" +
          std::to_string(edit.end) + ")");

@@ -7,7 +7,9 @@
 namespace fasplice {
 
 // One line of a table of edits: "record<TAB>start<TAB>end<TAB>insert[<TAB>strand[<TAB>name]]".
-// start and end are slice bounds on the record's old residues, counted from 0.
+// start and end are slice bounds on the record's old residues, counted from 0; both '.' make a
+// line on a whole record: with an insert it adds the insert as a new record named in the record
+// column, with '.' for the insert it removes that record of the input.
 struct TableEdit {
   std::string record;
   std::uint64_t start = 0;
@@ -15,7 +17,8 @@ struct TableEdit {
   std::string insert;  // a record of the insert file; empty for '.', a deletion
   bool minus_strand = false;
   std::string label;
-  std::uint64_t line = 0;  // from 1
+  std::uint64_t line = 0;     // from 1
+  bool whole_record = false;  // start and end are '.': a record added or removed
 };
 
 // Reads a table of edits (plain, gzip or BGZF; a pipe too), skipping blank lines and lines that

@@ -106,6 +106,24 @@ TEST_F(EditTableTest, ReadsEditsWhateverEndsTheirLines) {
             where(1) + "the strand '+\\r' is neither '+' nor '-'");
 }
 
+// '.' for both positions: a record added (with an insert) or removed (without); '.' for one of
+// them is no position.
+TEST_F(EditTableTest, ReadsLinesOnWholeRecords) {
+  const std::vector<TableEdit> edits = read_edit_table(
+      dir_.write("edits.tsv", "EGFP\t.\t.\tgfp\t-\tEGFP\nchr2\t.\t.\t.\nchr3\t0\t0\t.\n"));
+  ASSERT_EQ(edits.size(), 3u);
+  EXPECT_TRUE(edits[0].whole_record);
+  EXPECT_EQ(edits[0].record, "EGFP");
+  EXPECT_EQ(edits[0].insert, "gfp");
+  EXPECT_TRUE(edits[0].minus_strand);
+  EXPECT_EQ(edits[0].label, "EGFP");
+  EXPECT_TRUE(edits[1].whole_record);
+  EXPECT_EQ(edits[1].insert, "");
+  EXPECT_FALSE(edits[2].whole_record);
+  EXPECT_EQ(read_error("chr1\t0\t.\tgfp\n"),
+            where(1) + "the end '.' is not a whole number from 0 on");
+}
+
 // The too-large check stops exactly past the range: an end that large is refused later, against
 // its record.
 TEST_F(EditTableTest, TakesTheLargest64BitPosition) {

@@ -41,6 +41,8 @@ class RecordNames {
       if (!added && at->second.count++ == 1) at->second.second = i;
     }
   }
+  bool holds(const std::string& name) const { return by_name_.contains(name); }
+  std::string path() const { return in_quotes(fasta_.path()); }
   // The index of the one record of that name. Throws `what` + the names the file holds where
   // none has it, and `what` + the first two header lines where several have it.
   std::size_t find(const std::string& name, const std::string& what) const {
@@ -76,6 +78,18 @@ class RecordNames {
   std::unordered_map<std::string, Records> by_name_;
 };
 
+// The first record of `ist` as an insert, reverse-complemented where asked, named `label`.
+RecordEdit first_insert(const IndexedFasta& ist, bool reverse_complement,
+                        const std::string& label) {
+  RecordEdit edit;
+  edit.insert_length = ist.residue_count(0);
+  edit.insert_record = 0;
+  edit.insert_name = ist.record(0).fai.name;
+  edit.reverse_complement = reverse_complement;
+  edit.label = label;
+  return edit;
+}
+
 // One edit of record `record`, with the first record of `ist` as its insert.
 EditPlan single_edit(IndexedFasta& features, IndexedFasta& ist, std::size_t record,
                      std::int64_t start, std::int64_t end, bool reverse_complement,
@@ -84,17 +98,26 @@ EditPlan single_edit(IndexedFasta& features, IndexedFasta& ist, std::size_t reco
   plan.input_records = input_records_of(features);
   EditedRecord edited{
       record, plan.input_records[record].name, plan.input_records[record].length, {}};
-  RecordEdit edit;
+  RecordEdit edit = first_insert(ist, reverse_complement, label);
   edit.cut_start = resolve_position(start, edited.old_length);
   edit.cut_end = resolve_position(end, edited.old_length);
-  edit.insert_length = ist.residue_count(0);
-  edit.insert_record = 0;
-  edit.insert_name = ist.record(0).fai.name;
-  edit.reverse_complement = reverse_complement;
-  edit.label = label;
   edited.edits.push_back(std::move(edit));
   plan.edited.push_back(std::move(edited));
   return plan;
+}
+
+// Throws Error, `what` first, where `name` cannot name a new record: the first word of its header
+// must be all of it, and the input must hold no record of that name.
+void check_new_name(const RecordNames& records, const std::string& name, const std::string& what) {
+  const bool one_word = !name.empty() && std::ranges::none_of(name, [](char c) {
+    return static_cast<unsigned char>(c) <= ' ' || c == '\x7f';
+  });
+  if (!one_word) {
+    throw Error(what + ": a record's name must be one word, without spaces or control characters");
+  }
+  if (records.holds(name)) {
+    throw Error(what + ": " + records.path() + " already holds a record of that name");
+  }
 }
 
 std::string line_name(const RecordEdit& edit) {
@@ -166,6 +189,17 @@ EditPlan splice_named_record(IndexedFasta& features, IndexedFasta& ist,
   return single_edit(features, ist, record, start, end, reverse_complement, label);
 }
 
+EditPlan splice_new_record(IndexedFasta& features, IndexedFasta& ist, const std::string& name,
+                           bool reverse_complement, const std::string& label) {
+  require_a_record(features);
+  require_a_record(ist);
+  check_new_name(RecordNames(features), name, "cannot add record " + in_quotes(name));
+  EditPlan plan;
+  plan.input_records = input_records_of(features);
+  plan.add_record(name, first_insert(ist, reverse_complement, label));
+  return plan;
+}
+
 EditPlan splice_by_table(IndexedFasta& features, IndexedFasta& ist,
                          const std::vector<TableEdit>& table, const std::string& table_path) {
   require_a_record(features);
@@ -177,18 +211,13 @@ EditPlan splice_by_table(IndexedFasta& features, IndexedFasta& ist,
   const RecordNames inserts(ist);
   constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
   std::vector<std::size_t> slot(features.record_count(), kNoSlot);
+  // The line that removes each record (0 for none), and the lines that add records, by name.
+  std::vector<std::uint64_t> removed_by(features.record_count(), 0);
+  std::unordered_map<std::string, std::uint64_t> added_by;
+  std::vector<std::pair<std::string, RecordEdit>> added;
   for (const TableEdit& row : table) {
     const std::string where = file_line(table_path, row.line);
-    const std::size_t record = records.find(row.record, where);
-    const std::uint64_t length = plan.input_records[record].length;
-    if (row.end > length) {
-      throw Error(where + ": the end (" + std::to_string(row.end) +
-                  ") lies past the end of record " + in_quotes(row.record) + " (" +
-                  std::to_string(length) + " residues)");
-    }
     RecordEdit edit;
-    edit.cut_start = row.start;
-    edit.cut_end = row.end;
     if (!row.insert.empty()) {
       edit.insert_record = inserts.find(row.insert, where);
       edit.insert_name = row.insert;
@@ -197,6 +226,32 @@ EditPlan splice_by_table(IndexedFasta& features, IndexedFasta& ist,
     edit.reverse_complement = row.minus_strand;
     edit.label = row.label;
     edit.table_line = row.line;
+    if (row.whole_record && edit.has_insert()) {
+      const std::string what = where + ": cannot add record " + in_quotes(row.record);
+      check_new_name(records, row.record, what);
+      if (const auto [at, first] = added_by.try_emplace(row.record, row.line); !first) {
+        throw Error(what + ": line " + std::to_string(at->second) + " adds it too");
+      }
+      added.emplace_back(row.record, std::move(edit));
+      continue;
+    }
+    const std::size_t record = records.find(row.record, where);
+    if (row.whole_record) {
+      if (removed_by[record] != 0) {
+        throw Error(where + ": record " + in_quotes(row.record) + " is removed by line " +
+                    std::to_string(removed_by[record]) + " already");
+      }
+      removed_by[record] = row.line;
+      continue;
+    }
+    const std::uint64_t length = plan.input_records[record].length;
+    if (row.end > length) {
+      throw Error(where + ": the end (" + std::to_string(row.end) +
+                  ") lies past the end of record " + in_quotes(row.record) + " (" +
+                  std::to_string(length) + " residues)");
+    }
+    edit.cut_start = row.start;
+    edit.cut_end = row.end;
     if (slot[record] == kNoSlot) {
       slot[record] = plan.edited.size();
       plan.edited.push_back({record, row.record, length, {}});
@@ -205,7 +260,18 @@ EditPlan splice_by_table(IndexedFasta& features, IndexedFasta& ist,
   }
   std::sort(plan.edited.begin(), plan.edited.end(),
             [](const EditedRecord& a, const EditedRecord& b) { return a.record < b.record; });
-  for (EditedRecord& record : plan.edited) order_and_check(record, table_path);
+  for (EditedRecord& record : plan.edited) {
+    if (removed_by[record.record] != 0) {
+      throw Error(file_line(table_path, removed_by[record.record]) + ": record " +
+                  in_quotes(record.name) + " is removed, but " + line_name(record.edits.front()) +
+                  " edits it");
+    }
+    order_and_check(record, table_path);
+  }
+  for (std::size_t record = 0; record < removed_by.size(); ++record) {
+    if (removed_by[record] != 0) plan.remove_record(record, removed_by[record]);
+  }
+  for (auto& [name, edit] : added) plan.add_record(name, std::move(edit));
   return plan;
 }
 

@@ -44,11 +44,22 @@ EditPlan splice_named_record(IndexedFasta& features, IndexedFasta& ist,
                              const std::string& record_name, std::int64_t start, std::int64_t end,
                              bool reverse_complement, const std::string& label = {});
 
+// No edit of the records of `features`, which stay as they are, and a record `name` after them
+// with the first record of `ist` as its residues, reverse-complemented where asked; `label` names
+// the gene over it. Throws Error where the input holds a record of that name or the name is not
+// one word.
+EditPlan splice_new_record(IndexedFasta& features, IndexedFasta& ist, const std::string& name,
+                           bool reverse_complement, const std::string& label = {});
+
 // The edits of a table (see read_edit_table) on the records of `features`, with the records of
 // `ist` they name. Throws Error naming the table's file and line for an unknown record or
 // insert, a record or insert name that several records carry (and two of their header lines), an
 // end past the record, and two edits whose removed ranges overlap or one of whose insertion points
-// falls inside the other's removed range (naming both lines).
+// falls inside the other's removed range (naming both lines). A line that adds a record (see
+// TableEdit::whole_record) adds it after the input's records, in table order; a line that removes
+// one removes it whole. Throws Error, naming the line, for a new name that the input holds or
+// another line adds, a removal of a record that the input lacks or that another line removes or
+// edits.
 EditPlan splice_by_table(IndexedFasta& features, IndexedFasta& ist,
                          const std::vector<TableEdit>& table, const std::string& table_path);
 

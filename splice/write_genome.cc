@@ -19,6 +19,10 @@ WrittenFasta write_genome(FastaOutput& output_file, IndexedFasta& features, Inde
                           const EditPlan& plan) {
   for (std::size_t record = 0; record < features.record_count(); ++record) {
     const RecordLayout& layout = features.record(record);
+    if (plan.removes(record)) {
+      features.confirm_length(record);
+      continue;
+    }
     if (const EditedRecord* edited = plan.edits_of(record)) {
       ResidueSink& sink = output_file.begin_record(layout.header_text);
       for (const SequencePiece& piece : pieces_of(*edited, features, ist)) {
@@ -37,6 +41,12 @@ WrittenFasta write_genome(FastaOutput& output_file, IndexedFasta& features, Inde
     // A layout shown wrong while the record was read may have lines of another width: the
     // record's lines, written at the old one, must then be written again.
     if (width_written(layout) != width) throw RecordsChangedError(features.path());
+  }
+  for (const EditedRecord& added : plan.edited) {
+    if (!plan.is_new_record(added)) continue;
+    ResidueSink& sink = output_file.begin_record(added.name);
+    for (const SequencePiece& piece : pieces_of(added, features, ist)) stream_piece(piece, sink);
+    output_file.end_record();
   }
   return output_file.finish();
 }

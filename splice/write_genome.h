@@ -13,12 +13,13 @@ namespace fasplice {
 // its new residues (see pieces_of) in lines of 60. Every other record as it stands where its lines
 // end in a line feed and share one width: its header line and its residues in lines of that width
 // (so that it costs a copy); otherwise (carriage returns, lines of changing width) its header line
-// without '\r' and its residues in lines of 60. The residues stream from the inputs, checked as a
-// run reads them, and the lengths of the edited records are confirmed (see
-// IndexedFasta::confirm_length).
-// The output is complete on return but not in place: `output_file.add_to()` hands it to the run's
-// outputs, and the index returned goes beside it with refresh_index_beside.
-// Throws Error, and RecordsChangedError where an input's records turn out others than planned on.
+// without '\r' and its residues in lines of 60. A removed record is left out; the records that the
+// plan adds follow the input's, each its name as its header line and its residues in lines of 60.
+// The residues stream from the inputs, checked as a run reads them, and the lengths of the edited
+// records are confirmed (see IndexedFasta::confirm_length). The output is complete on return but
+// not in place: `output_file.add_to()` hands it to the run's outputs, and the index returned goes
+// beside it with refresh_index_beside. Throws Error, and RecordsChangedError where an input's
+// records turn out others than planned on.
 WrittenFasta write_genome(FastaOutput& output_file, IndexedFasta& features, IndexedFasta& ist,
                           const EditPlan& plan);
 

@@ -36,9 +36,7 @@ std::vector<std::string> with(std::vector<std::string> arguments,
   return arguments;
 }
 
-int shell_in(const ScratchDir& dir, const std::string& command) {
-  return std::system(("cd '" + dir.folder() + "' && " + command).c_str());
-}
+using testing_support::shell_in;
 
 // Replacing the whole record leaves nothing of the old one to map: no chain is written, and the
 // chain that an earlier run wrote to that path goes with the commit. A link there goes (the file

@@ -30,8 +30,9 @@ std::vector<std::string> edit(const std::string& input, const std::string& inser
 }
 
 const char kUsageLine[] =
-    "usage: fasplice [-h] -in INPUT -is INSERT (-start START -end END [-rec RECORD] [-rc] "
-    "[-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] [-ann ANNOTATION] "
+    "usage: fasplice [-h] -in INPUT -is INSERT ((-start START -end END [-rec RECORD] | -new "
+    "NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] [-ann "
+    "ANNOTATION] "
     "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]";
 
 TEST(CommandLine, RejectsBadUsageWithStatusTwoAndTouchesNoFile) {
@@ -255,9 +256,7 @@ bool have_tools(const std::string& tools) {
              ("for t in " + tools + "; do command -v $t >/dev/null || exit 1; done").c_str()) == 0;
 }
 
-int shell_in(const ScratchDir& dir, const std::string& command) {
-  return std::system(("cd '" + dir.folder() + "' && " + command).c_str());
-}
+using testing_support::shell_in;
 
 // A compressed output name gets BGZF that the field's tools read, with the same bytes as the
 // plain output and the indexes samtools would write; other names stay plain.

@@ -16,14 +16,10 @@ namespace {
 using testing_support::run_fasplice;
 using testing_support::ScratchDir;
 using testing_support::ScratchDirTest;
+using testing_support::shell_in;
 
 bool have(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Runs a shell command in the scratch folder; its exit status.
-int shell(const std::string& folder, const std::string& command) {
-  return std::system(("cd '" + folder + "' && " + command).c_str());
 }
 
 // chr1 of 120 residues, chr2 of 60; the insert "gfp" of 12 residues.
@@ -37,11 +33,10 @@ class GeneOptionTest : public ScratchDirTest {
                                     "\n>chr2\n" + std::string(60, 'C') + "\n");
     scratch_.write("insert.fa", ">gfp\nATGGTGAGCAAG\n>tag\nGGGCCC\n");
   }
-  std::string folder() const { return path(""); }
 
   // The transcripts that gffread extracts from new.fa with `annotation`.
   std::string gffread_transcripts(const std::string& annotation) const {
-    EXPECT_EQ(shell(folder(), "gffread -w tx.fa -g new.fa " + annotation + " 2>gffread.err"), 0)
+    EXPECT_EQ(shell_in(scratch_, "gffread -w tx.fa -g new.fa " + annotation + " 2>gffread.err"), 0)
         << scratch_.read(path("gffread.err"));
     return scratch_.read(path("tx.fa"));
   }
@@ -99,7 +94,7 @@ TEST_F(GeneOptionTest, TableNamesGiveGff3GenesThatGtValidates) {
       << lifted;
   EXPECT_EQ(lifted.find("gone"), std::string::npos);
   if (have("gt")) {
-    EXPECT_EQ(shell(folder(), "gt gff3validator new.gff3 >gt.out 2>&1"), 0)
+    EXPECT_EQ(shell_in(scratch_, "gt gff3validator new.gff3 >gt.out 2>&1"), 0)
         << scratch_.read(path("gt.out"));
   }
   if (!have("gffread")) GTEST_SKIP() << "gffread is not installed";

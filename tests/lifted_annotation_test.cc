@@ -19,9 +19,7 @@ using testing_support::Outcome;
 using testing_support::run_fasplice;
 using testing_support::ScratchDir;
 
-int shell_in(const ScratchDir& dir, const std::string& command) {
-  return std::system(("cd '" + dir.folder() + "' && " + command).c_str());
-}
+using testing_support::shell_in;
 
 // chr1 of 2,000 residues and a sorted GTF of genes on it; the insert "gfp" of 30 residues.
 class LiftedAnnotationTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ struct RunOptions {
   std::optional<rlim_t> file_size_limit = std::nullopt;
   std::optional<uid_t> user = std::nullopt;  // run as this user (needs root)
 };
+
+// Runs a shell command in `dir`; its exit status.
+inline int shell_in(const ScratchDir& dir, const std::string& command) {
+  return std::system(("cd '" + dir.folder() + "' && " + command).c_str());
+}
 
 // Runs the program in `dir` with `arguments`.
 inline Outcome run_fasplice(const ScratchDir& dir, const std::vector<std::string>& arguments,
