@@ -102,6 +102,11 @@ LiftOutcome BedLifter::lift(const CoordinateMap& map, const TextLine& text, Sort
     for (Range block : blocks_) {
       map.pieces_of(block.start, block.end, pieces_);
       for (const KeptPiece& piece : pieces_) {
+        // A deletion inside the block shrinks it: the pieces around it stay one block.
+        if (&piece != &pieces_.front() && lifted_blocks_.back().end == piece.new_start) {
+          lifted_blocks_.back().end = piece.new_end();
+          continue;
+        }
         lifted_blocks_.push_back({piece.new_start, piece.new_end()});
       }
     }

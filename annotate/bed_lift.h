@@ -19,7 +19,8 @@ namespace fasplice {
 // (trimmed where an end is cut). Columns 7 and 8 are lifted as thickStart and thickEnd, the same
 // way, when they hold positions within the interval (so narrowPeak's numbers stay as they are);
 // with 12 columns or more, columns 10 to 12 are the blocks: each block is cut into its stretches
-// between the edits, blocks inside removed residues go, and the interval then runs from the first
+// around the inserts that fall inside it (a deletion inside it only shrinks it; a substitution
+// leaves it as it is), blocks inside removed residues go, and the interval then runs from the first
 // block left to the end of the last. BED has no field to mark a change: changed lines are only
 // counted. An interval whose first block goes starts past where the next lines may start: it
 // waits for them to pass (SortedOutput).

@@ -165,51 +165,101 @@ LiftOutcome GffLifter::lift(const CoordinateMap& map, const TextLine& text, Sort
     write(line, line.seqid, 0, map.new_length(), line.phase, "contains_edit", ending, out.at(0));
     return LiftOutcome::kChanged;
   }
-  switch (map.pieces_of(a, b, pieces_)) {
-    case Passage::kBefore: {
-      OutputBuffer& unchanged = out.at(a);
-      unchanged.append(original);
-      unchanged.append(ending);
-      return LiftOutcome::kUnchanged;
-    }
-    case Passage::kMoved:
-      write(line, line.seqid, pieces_[0].new_start, pieces_[0].new_end(), line.phase, {}, ending,
-            out.at(pieces_[0].new_start));
-      return LiftOutcome::kShifted;
-    case Passage::kMet:
-      break;
+  const Passage passage = map.pieces_of(a, b, pieces_);
+  const bool substituted = map.substituted(a, b);
+  if (passage == Passage::kBefore && !substituted) {
+    OutputBuffer& unchanged = out.at(a);
+    unchanged.append(original);
+    unchanged.append(ending);
+    return LiftOutcome::kUnchanged;
+  }
+  if (passage != Passage::kMet) {
+    const std::string_view change = substituted ? "contains_edit" : "";
+    write(line, line.seqid, pieces_[0].new_start, pieces_[0].new_end(), line.phase, change, ending,
+          out.at(pieces_[0].new_start));
+    return substituted ? LiftOutcome::kChanged : LiftOutcome::kShifted;
   }
   if (pieces_.empty()) return LiftOutcome::kRemoved;
   const KeptPiece &first = pieces_.front(), &last = pieces_.back();
   const bool start_cut = first.old_start != a, end_cut = last.old_end != b;
-  // The old reading frame: residues skipped from the feature's 5' end to a piece's 5' end.
-  const auto phase_of = [&](const KeptPiece& piece) {
-    return phase_after(line.phase, minus ? b - piece.old_end : piece.old_start - a);
+  // The old reading frame: residues skipped from the feature's 5' end to a part's 5' end.
+  const auto phase_of = [&](const LiftedPart& part) {
+    return phase_after(line.phase, minus ? b - part.old_end : part.old_start - a);
   };
   if (!is_structure_part(line.type)) {
-    const bool holds_edit = pieces_.size() > 1;
+    const bool holds_edit = pieces_.size() > 1 || substituted;
     const std::string_view change = !holds_edit            ? "trimmed"
                                     : start_cut || end_cut ? "contains_edit,trimmed"
                                                            : "contains_edit";
-    const KeptPiece whole{first.old_start, last.old_end, first.new_start};
-    write(line, line.seqid, first.new_start, last.new_end(), phase_of(whole), change, ending,
-          out.at(first.new_start));
+    const LiftedPart whole{first.old_start, last.old_end, first.new_start, last.new_end()};
+    write(line, line.seqid, whole.new_start, whole.new_end, phase_of(whole), change, ending,
+          out.at(whole.new_start));
     return LiftOutcome::kChanged;
   }
-  for (const KeptPiece& piece : pieces_) {
-    const bool cut = (&piece == &first && start_cut) || (&piece == &last && end_cut);
-    const std::string_view change = pieces_.size() == 1 ? "trimmed"
-                                    : cut               ? "split,trimmed"
-                                                        : "split";
+  join_parts(map);
+  const bool frameshift = shifts_frame(line.type, b - a);
+  if (frameshift) note_frameshift();
+  for (const LiftedPart& part : parts_) {
+    const bool cut =
+        (&part == &parts_.front() && start_cut) || (&part == &parts_.back() && end_cut);
+    change_.clear();
+    const auto mark = [&](std::string_view value) {
+      if (!change_.empty()) change_ += ',';
+      change_ += value;
+    };
+    if (parts_.size() > 1) mark("split");
+    if (part.holds_edit) mark("contains_edit");
+    if (cut) mark("trimmed");
+    if (frameshift) mark("frameshift");
     // Every part but the last ends its line even where the file's last line has no line end.
-    const std::string_view piece_ending = &piece != &last && ending.empty() ? "\n" : ending;
+    const std::string_view part_ending = &part != &parts_.back() && ending.empty() ? "\n" : ending;
     // Lines still to come start at or after the first part: the others wait for them to pass.
-    out.put(piece.new_start, first.new_start, [&](auto& to) {
-      write(line, line.seqid, piece.new_start, piece.new_end(), phase_of(piece), change,
-            piece_ending, to);
+    out.put(part.new_start, parts_.front().new_start, [&](auto& to) {
+      write(line, line.seqid, part.new_start, part.new_end, phase_of(part), change_, part_ending,
+            to);
     });
   }
   return LiftOutcome::kChanged;
+}
+
+void GffLifter::join_parts(const CoordinateMap& map) {
+  parts_.clear();
+  for (const KeptPiece& piece : pieces_) {
+    // Nothing put in between: the residues between them are deleted, and the part shrinks.
+    if (!parts_.empty() && parts_.back().new_end == piece.new_start) {
+      parts_.back().old_end = piece.old_end;
+      parts_.back().new_end = piece.new_end();
+      parts_.back().holds_edit = true;
+      continue;
+    }
+    parts_.push_back({piece.old_start, piece.old_end, piece.new_start, piece.new_end()});
+  }
+  for (LiftedPart& part : parts_) {
+    part.holds_edit = part.holds_edit || map.substituted(part.old_start, part.old_end);
+  }
+}
+
+bool GffLifter::shifts_frame(std::string_view type, std::uint64_t old_length) const {
+  if (!same_ignoring_case(type, "CDS")) return false;
+  std::uint64_t kept = 0;
+  for (const KeptPiece& piece : pieces_) kept += piece.old_end - piece.old_start;
+  return (old_length - kept) % 3 != 0;
+}
+
+void GffLifter::note_frameshift() {
+  const bool gtf = format_ == AnnotationFormat::kGtf;
+  const std::string_view transcripts =
+      attribute_value(format_, line_.attributes, gtf ? "transcript_id" : "Parent");
+  const auto note = [&](std::string_view transcript) {
+    if (!frameshifted_.contains(transcript)) frameshifted_.emplace(transcript);
+  };
+  if (transcripts.empty()) {
+    ++frameshifts_without_transcript_;
+  } else if (gtf) {
+    note(transcripts);
+  } else {
+    for_each_listed(transcripts, note);
+  }
 }
 
 void GffLifter::place_added(const AddedPlacement& placement, std::string_view ending,

@@ -46,6 +46,7 @@ LiftSummary run_passes(const AnnotationLift& lift, AnnotationFormat format, Repl
   WritingPass writing(lift, format, roles, lifter, reserved, added, out);
   writing.run(placements);
   out.sorted.release_all();
+  if (gff) out.count_frameshifts(gff->frameshifted_transcripts());
   // After the added features, whose errors a run without the annotation's features reports.
   if (lift.annotation != nullptr && writing.features_on_fasta_records() == 0) {
     throw Error(roles.no_feature_message(lift.annotation->path()));

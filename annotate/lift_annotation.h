@@ -42,6 +42,8 @@ struct LiftSummary {
   std::uint64_t unmatched_added = 0;
   // Genes generated over inserts without features of their own.
   std::uint64_t generated = 0;
+  // GFF3 and GTF transcripts with a CDS marked "frameshift".
+  std::uint64_t frameshifted = 0;
   // For the user: what went to the unmapped file that they may not expect.
   std::vector<std::string> notes;
 };

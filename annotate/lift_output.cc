@@ -17,4 +17,16 @@ LiftOutput::LiftOutput(const AnnotationLift& lift, AnnotationFormat format,
   summary.format = format;
 }
 
+void LiftOutput::count_frameshifts(std::uint64_t transcripts) {
+  summary.frameshifted = transcripts;
+  if (transcripts == 0) return;
+  const bool one = transcripts == 1;
+  summary.notes.push_back(std::to_string(transcripts) +
+                          (one ? " transcript has a CDS" : " transcripts have a CDS") +
+                          " whose length the edits change by other than a multiple of 3; its "
+                          "lines are marked " +
+                          (summary.format == AnnotationFormat::kGtf ? "lift_change \"frameshift\""
+                                                                    : "lift_change=frameshift"));
+}
+
 }  // namespace fasplice

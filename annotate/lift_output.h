@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ class LiftOutput {
   OutputBuffer unmapped;
   const std::string unmapped_path;
   LiftSummary summary;
+
+  // Counts `transcripts` with a frameshifted CDS in the summary, and notes them when there are any.
+  void count_frameshifts(std::uint64_t transcripts);
 
   // Before lines of plan.edited[edited]: the held lines of another record go out first.
   void enter_record(std::size_t edited) {

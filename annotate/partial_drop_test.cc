@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/feature_lines.h"
 #include "tests/support/lift_fixture.h"
 #include "tests/support/test_plans.h"
 
@@ -41,11 +42,7 @@ std::string gtf(const std::string& type, int start, int end, const std::string& 
   return line + "\n";
 }
 
-std::string gff3(const std::string& type, int start, int end, const std::string& attributes,
-                 const std::string& phase = ".") {
-  return "chr1\tsrc\t" + type + "\t" + std::to_string(start) + "\t" + std::to_string(end) +
-         "\t.\t+\t" + phase + "\t" + attributes + "\n";
-}
+using testing_support::gff3;
 
 std::string bed(const std::string& columns) { return "chr1\t" + columns + "\n"; }
 

@@ -5,6 +5,7 @@
 // tool is not installed (Debian packages genometools, gffread, bedtools).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -139,7 +140,7 @@ class ToolAgreementTest : public testing_support::LiftFixture {
  protected:
   void SetUp() override {
     std::mt19937 random(7);
-    std::string old_residues;
+    std::string& old_residues = old_residues_;
     for (std::uint64_t i = 0; i < kOldLength; ++i) old_residues += "ACGT"[random() % 4];
     for (int i = 0; i < 120; ++i) insert_ += "ACGT"[random() % 4];
     const std::string new_residues =
@@ -165,6 +166,7 @@ class ToolAgreementTest : public testing_support::LiftFixture {
 
   const EditPlan edit_ =
       testing_support::repeated_splice_plan("chr1", kOldLength, kCutStart, kCutEnd, 120);
+  std::string old_residues_;
   std::string insert_;
 };
 
@@ -201,6 +203,46 @@ TEST_F(ToolAgreementTest, GffreadTranscriptsAgreeWhereClearOfTheEdit) {
       if (t.clear_of_edit) {
         EXPECT_EQ(new_transcripts[t.name], old_transcripts[t.name]);
       }
+    }
+  }
+}
+
+// Substitutions keep every position: gffread reads each transcript of the lifted annotation on
+// the new genome as the old transcript with the substituted residues in it.
+TEST_F(ToolAgreementTest, GffreadTranscriptsOverSubstitutionsCarryThem) {
+  if (!have("gffread")) GTEST_SKIP() << "gffread is not installed (Debian package gffread)";
+  // In exons of t1 (two), t2, t3 (minus strand) and t6; none in t4 or t5.
+  const std::vector<Exon> substituted = {
+      {150, 151}, {320, 323}, {1120, 1121}, {1650, 1652}, {1390, 1392}};
+  std::vector<RecordEdit> edits;
+  std::string new_residues = old_residues_;
+  for (const Exon& range : substituted) {
+    edits.push_back(testing_support::edit_of(range.start, range.end, range.end - range.start));
+    for (std::uint64_t at = range.start; at < range.end; ++at) {
+      new_residues[at] = new_residues[at] == 'A' ? 'C' : 'A';
+    }
+  }
+  std::sort(edits.begin(), edits.end(),
+            [](const RecordEdit& x, const RecordEdit& y) { return x.cut_start < y.cut_start; });
+  const EditPlan plan = testing_support::plan_of({{"chr1", kOldLength}}, {{"chr1", edits}});
+  scratch_.write("substituted.fa", ">chr1\n" + residue_lines(new_residues));
+  for (const std::string format : {"gff3", "gtf"}) {
+    SCOPED_TRACE(format);
+    const std::string annotation = format == "gff3" ? gff3_annotation() : gtf_annotation();
+    scratch_.write("old." + format, annotation);
+    scratch_.write("new." + format, lift_text(plan, annotation).lifted);
+    run("gffread -w old_tx.fa -g old.fa old." + format);
+    run("gffread -w applied_tx.fa -g substituted.fa old." + format);
+    run("gffread -w new_tx.fa -g substituted.fa new." + format);
+    const auto old_transcripts = named_sequences(scratch_.read(path("old_tx.fa")), true);
+    const auto applied = named_sequences(scratch_.read(path("applied_tx.fa")), true);
+    const auto new_transcripts = named_sequences(scratch_.read(path("new_tx.fa")), true);
+    EXPECT_EQ(new_transcripts, applied);
+    for (const char* name : {"t1", "t2", "t3", "t6"}) {
+      EXPECT_NE(new_transcripts.at(name), old_transcripts.at(name)) << name;
+    }
+    for (const char* name : {"t4", "t5"}) {
+      EXPECT_EQ(new_transcripts.at(name), old_transcripts.at(name)) << name;
     }
   }
 }

@@ -13,7 +13,8 @@ struct ChainFile {
   // the new one (query), both under the record's name, in the UCSC format: "chain SCORE tName
   // tSize + tStart tEnd qName qSize + qStart qEnd ID", lines "size dt dq", a last line "size",
   // then a blank line. Positions from 0; the score is the sum of the block sizes; IDs count from
-  // 1. An edited record has one gap per edit (edits at one point make one gap); no block is empty,
+  // 1. An edited record has one gap per edit (edits at one point make one gap) but for
+  // substitutions, whose residues align one to one inside a block; no block is empty,
   // so an edit at either end of the record starts or ends its chain at the first or last aligned
   // residue. Residues that stand twice (start past end) align with their first copy. A record
   // that is not edited gets one block. With `splice_repeated`, only the first record has a chain.

@@ -64,6 +64,11 @@ TEST(ChainTest, WritesOneChainOfTheAlignedBlocks) {
        "chain 10 chr1 10 + 0 10 chr1 17 + 0 17 1\n6 0 7\n4\n\n"},
       {"start past end at the record's end", splice_of(10, 10, 3, 2),
        "chain 10 chr1 10 + 0 10 chr1 19 + 0 10 1\n10\n\n"},
+      {"substitution", splice_of(10, 3, 6, 3), "chain 10 chr1 10 + 0 10 chr1 10 + 0 10 1\n10\n\n"},
+      {"substitution at the start", splice_of(10, 0, 1, 1),
+       "chain 10 chr1 10 + 0 10 chr1 10 + 0 10 1\n10\n\n"},
+      {"substitution of the whole record", splice_of(10, 0, 10, 10),
+       "chain 10 chr1 10 + 0 10 chr1 10 + 0 10 1\n10\n\n"},
   };
   for (const ChainCase& test : cases) {
     SCOPED_TRACE(test.name);
@@ -171,6 +176,7 @@ TEST(ChainTest, TheUndoChainMapsEveryAlignedPositionBack) {
       {"start past end", splice_of(10, 6, 3, 4),
        "chain 10 chr1 17 + 0 17 chr1 10 + 0 10 1\n6 7 0\n4\n\n"},
       {"replacement at the end", splice_of(10, 7, 10, 4), nullptr},
+      {"substitution", splice_of(10, 3, 6, 3), nullptr},
       {"several records", several_records_plan(), nullptr},
   };
   for (const ChainCase& test : cases) {
@@ -208,6 +214,22 @@ TEST(ChainTest, TheUndoChainMapsEveryAlignedPositionBack) {
   }
 }
 
+TEST(ChainTest, SubstitutionsAlignInsideTheirBlocks) {
+  // chr1 (20): [2, 3) substituted beside the deletion [3, 5), 3 put in at 10 before [10, 12)
+  // is substituted, [15, 18) substituted. chr2 (10): 1 put in at 5 and [5, 6) deleted: two
+  // edits that keep the length, one gap.
+  const EditPlan plan = plan_of({{"chr1", 20}, {"chr2", 10}},
+                                {{"chr1",
+                                  {edit_of(2, 3, 1), edit_of(3, 5, 0), edit_of(10, 10, 3),
+                                   edit_of(10, 12, 2), edit_of(15, 18, 3)}},
+                                 {"chr2", {edit_of(5, 5, 1), edit_of(5, 6, 0)}}});
+  const ChainFile chains = make_chains(plan);
+  ASSERT_TRUE(chains.text.has_value());
+  EXPECT_EQ(*chains.text,
+            "chain 18 chr1 20 + 0 20 chr1 21 + 0 21 1\n3 2 0\n5 0 3\n10\n\n"
+            "chain 9 chr2 10 + 0 10 chr2 10 + 0 10 2\n5 1 1\n4\n\n");
+}
+
 // bcftools consensus -c writes the chain of a VCF's edit; a one-line VCF that replaces the same
 // residues (after an anchor residue, as VCF wants) must give the same chain, field by field.
 class BcftoolsChainTest : public testing_support::ScratchDirTest {};
@@ -242,7 +264,8 @@ TEST_F(BcftoolsChainTest, SameChainAsBcftoolsConsensus) {
     std::string insert;
   };
   const VcfCase cases[] = {{3, 6, "TTTT"}, {10, 20, "G"},   {10, 10, "CCAT"},
-                           {5, 25, ""},    {30, 40, "AAA"}, {1, 39, "GGGGGG"}};
+                           {5, 25, ""},    {30, 40, "AAA"}, {1, 39, "GGGGGG"},
+                           {3, 6, "CAT"},  {20, 21, "C"},   {37, 40, "GTA"}};
   for (const VcfCase& test : cases) {
     const std::string bounds = std::to_string(test.start) + ", " + std::to_string(test.end);
     SCOPED_TRACE(testing::Message() << "[" << bounds << ") by '" << test.insert << "'");

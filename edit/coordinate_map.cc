@@ -24,55 +24,69 @@ CoordinateMap::CoordinateMap(const EditedRecord& record) : old_length_(record.ol
     mapped.old_resume = old_at;
     mapped.new_resume = mapped.new_start + mapped.inserted_length;
     edits_.push_back(mapped);
+    if (mapped.substitution()) {
+      substitutions_.emplace_back(mapped.removed_start, mapped.removed_end);
+    } else {
+      shifts_.push_back(mapped);
+    }
   }
   new_length_ = edits_.empty()
                     ? old_length_
                     : edits_.back().new_resume + (old_length_ - edits_.back().old_resume);
 }
 
-std::size_t CoordinateMap::edits_starting_before(std::uint64_t position, bool inclusive,
-                                                 std::size_t guess) const {
+bool CoordinateMap::substituted(std::uint64_t a, std::uint64_t b) const {
+  if (substitutions_.empty() || b <= substitutions_.front().first) return false;
+  // The first substitution that ends past a.
+  const auto found = std::partition_point(
+      substitutions_.begin(), substitutions_.end(),
+      [&](const std::pair<std::uint64_t, std::uint64_t>& range) { return range.second <= a; });
+  return found != substitutions_.end() && found->first < b;
+}
+
+std::size_t CoordinateMap::shifts_starting_before(std::uint64_t position, bool inclusive,
+                                                  std::size_t guess) const {
   const auto starts_before = [&](const MappedEdit& edit) {
     return inclusive ? edit.removed_start <= position : edit.removed_start < position;
   };
-  const auto begin = edits_.begin();
-  if (guess > 0 && !starts_before(edits_[guess - 1])) {
+  const auto begin = shifts_.begin();
+  if (guess > 0 && !starts_before(shifts_[guess - 1])) {
     return static_cast<std::size_t>(std::partition_point(begin, begin + guess - 1, starts_before) -
                                     begin);
   }
   // Mostly the guess or an edit or two past it: looked at before a search.
   constexpr std::size_t kSteps = 2;
   std::size_t past = guess;
-  for (; past < edits_.size() && past - guess < kSteps; ++past) {
-    if (!starts_before(edits_[past])) return past;
+  for (; past < shifts_.size() && past - guess < kSteps; ++past) {
+    if (!starts_before(shifts_[past])) return past;
   }
-  return static_cast<std::size_t>(
-      std::partition_point(begin + static_cast<std::ptrdiff_t>(past), edits_.end(), starts_before) -
-      begin);
+  return static_cast<std::size_t>(std::partition_point(begin + static_cast<std::ptrdiff_t>(past),
+                                                       shifts_.end(), starts_before) -
+                                  begin);
 }
 
 Passage CoordinateMap::pieces_met(std::uint64_t a, std::uint64_t b,
                                   std::vector<KeptPiece>& pieces) const {
   // Ranges come mostly in the order of their starts: the search starts where the last one ended.
-  std::size_t first = edits_starting_before(a, true, recent_);
+  std::size_t first = shifts_starting_before(a, true, recent_);
   recent_ = first;
-  const std::size_t last = edits_starting_before(b, false, first);
+  const std::size_t last = shifts_starting_before(b, false, first);
   // Edits that start at or before a lie before the range, unless they remove residues from a on.
-  while (first > 0 && edits_[first - 1].old_resume > a) --first;
+  while (first > 0 && shifts_[first - 1].old_resume > a) --first;
   if (first >= last) {  // every edit that starts before b lies before a
     if (last == 0) {
       pieces.push_back({a, b, a});
       return Passage::kBefore;
     }
-    const MappedEdit& before = edits_[last - 1];
+    const MappedEdit& before = shifts_[last - 1];
     pieces.push_back({a, b, a - before.old_resume + before.new_resume});
     return Passage::kMoved;
   }
-  std::uint64_t old_at = first > 0 ? edits_[first - 1].old_resume : 0;
-  std::uint64_t new_at = first > 0 ? edits_[first - 1].new_resume : 0;
+  std::uint64_t old_at = first > 0 ? shifts_[first - 1].old_resume : 0;
+  std::uint64_t new_at = first > 0 ? shifts_[first - 1].new_resume : 0;
   std::uint64_t from = a;
   for (std::size_t i = first; i < last; ++i) {
-    const MappedEdit& edit = edits_[i];
+    const MappedEdit& edit = shifts_[i];
     if (edit.removed_start > from) {
       pieces.push_back({from, edit.removed_start, from - old_at + new_at});
     }
@@ -86,9 +100,9 @@ Passage CoordinateMap::pieces_met(std::uint64_t a, std::uint64_t b,
 
 std::uint64_t CoordinateMap::start_of(std::uint64_t position) const {
   for (;;) {
-    const std::size_t before = edits_starting_before(position, true, 0);
+    const std::size_t before = shifts_starting_before(position, true, 0);
     if (before == 0) return position;
-    const MappedEdit& edit = edits_[before - 1];
+    const MappedEdit& edit = shifts_[before - 1];
     if (position >= edit.old_resume) return position - edit.old_resume + edit.new_resume;
     position = edit.old_resume;  // within removed residues
   }
@@ -96,9 +110,9 @@ std::uint64_t CoordinateMap::start_of(std::uint64_t position) const {
 
 std::uint64_t CoordinateMap::end_of(std::uint64_t position) const {
   for (;;) {
-    const std::size_t before = edits_starting_before(position, false, 0);
+    const std::size_t before = shifts_starting_before(position, false, 0);
     if (before == 0) return position;
-    const MappedEdit& edit = edits_[before - 1];
+    const MappedEdit& edit = shifts_[before - 1];
     if (position > edit.old_resume) return position - edit.old_resume + edit.new_resume;
     position = edit.removed_start;  // within removed residues, or at their end
   }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "edit/edit_plan.h"
@@ -22,6 +23,11 @@ struct MappedEdit {
   // residue stands in the new record.
   std::uint64_t old_resume = 0;
   std::uint64_t new_resume = 0;
+
+  // Removes as many residues as it puts in: positions stay one to one through it.
+  bool substitution() const {
+    return removed_end > removed_start && removed_end - removed_start == inserted_length;
+  }
 };
 
 // A stretch [old_start, old_end) of the old record that no edit touches, and where it starts in
@@ -46,24 +52,30 @@ enum class Passage {
 // by the sum of what the edits before it add and remove. A range that an edit meets keeps the
 // stretches between the edits: for a pure insertion at s, a range that ends at s stays before it
 // and one that starts at s moves after it; insertions at one point stand in the plan's order.
+// A substitution moves nothing and meets nothing: its residues keep their positions, and
+// substituted() says which ranges hold some of them.
 class CoordinateMap {
  public:
   explicit CoordinateMap(const EditedRecord& record);
 
   std::uint64_t old_length() const { return old_length_; }
   std::uint64_t new_length() const { return new_length_; }
+  // Every edit, in the order of the record's edits.
   const std::vector<MappedEdit>& edits() const { return edits_; }
+
+  // Whether a substitution replaces residues of [a, b).
+  bool substituted(std::uint64_t a, std::uint64_t b) const;
 
   // Replaces `pieces` with what is left of [a, b): for kBefore and kMoved the whole range, for
   // kMet the stretches between the edits that hold residues (none when all of it is removed).
   Passage pieces_of(std::uint64_t a, std::uint64_t b, std::vector<KeptPiece>& pieces) const {
     pieces.clear();
     // Most ranges lie before every edit or after every edit.
-    if (edits_.empty() || b <= edits_.front().removed_start) {
+    if (shifts_.empty() || b <= shifts_.front().removed_start) {
       pieces.push_back({a, b, a});
       return Passage::kBefore;
     }
-    if (const MappedEdit& back = edits_.back(); a >= back.old_resume && back.removed_start < b) {
+    if (const MappedEdit& back = shifts_.back(); a >= back.old_resume && back.removed_start < b) {
       pieces.push_back({a, b, a - back.old_resume + back.new_resume});
       return Passage::kMoved;
     }
@@ -79,14 +91,18 @@ class CoordinateMap {
  private:
   // pieces_of() for a range with edits on both sides (or in it).
   Passage pieces_met(std::uint64_t a, std::uint64_t b, std::vector<KeptPiece>& pieces) const;
-  // The first edit whose removed_start is past `position` (or at or past it, with `inclusive`
+  // The first shift whose removed_start is past `position` (or at or past it, with `inclusive`
   // false), found fastest at or just past `guess`.
-  std::size_t edits_starting_before(std::uint64_t position, bool inclusive,
-                                    std::size_t guess) const;
+  std::size_t shifts_starting_before(std::uint64_t position, bool inclusive,
+                                     std::size_t guess) const;
 
   std::uint64_t old_length_ = 0;
   std::uint64_t new_length_ = 0;
   std::vector<MappedEdit> edits_;
+  // The edits that are not substitutions: those that move or remove positions.
+  std::vector<MappedEdit> shifts_;
+  // The old ranges [removed_start, removed_end) of the substitutions, ascending.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> substitutions_;
   // Where pieces_met() found the last range's first edit: a guess, so a map is read by one
   // thread at a time.
   mutable std::size_t recent_ = 0;

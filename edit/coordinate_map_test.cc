@@ -29,6 +29,48 @@ const EditedRecord kSeveral =
     record_of(30, {edit_of(0, 0, 2), edit_of(5, 8, 0), edit_of(12, 12, 3), edit_of(12, 12, 1),
                    edit_of(20, 25, 4), edit_of(30, 30, 5)});
 
+// 30 residues: [2, 4) substituted, 3 put in at 10, [10, 11) and [20, 25) substituted, [26, 28)
+// deleted.
+const EditedRecord kSubstituted =
+    record_of(30, {edit_of(2, 4, 2), edit_of(10, 10, 3), edit_of(10, 11, 1), edit_of(20, 25, 5),
+                   edit_of(26, 28, 0)});
+
+TEST(CoordinateMapTest, SubstitutionsKeepPositionsAndAreFound) {
+  const CoordinateMap map(kSubstituted);
+  EXPECT_EQ(map.new_length(), 31u);
+  struct Case {
+    std::uint64_t a, b;
+    Passage passage;
+    std::vector<KeptPiece> pieces;
+    bool substituted;
+  };
+  const Case cases[] = {
+      {0, 2, Passage::kBefore, {{0, 2, 0}}, false},     // ends where a substitution starts
+      {1, 5, Passage::kBefore, {{1, 5, 1}}, true},      // over it
+      {2, 3, Passage::kBefore, {{2, 3, 2}}, true},      // inside it
+      {4, 10, Passage::kBefore, {{4, 10, 4}}, false},   // between two
+      {10, 11, Passage::kMoved, {{10, 11, 13}}, true},  // after the insertion at its start
+      {8, 12, Passage::kMet, {{8, 10, 8}, {10, 12, 13}}, true},
+      {11, 20, Passage::kMoved, {{11, 20, 14}}, false},
+      {19, 26, Passage::kMoved, {{19, 26, 22}}, true},  // over [20, 25), up to the deletion
+      {24, 29, Passage::kMet, {{24, 26, 27}, {28, 29, 29}}, true},
+      {25, 30, Passage::kMet, {{25, 26, 28}, {28, 30, 29}}, false},
+  };
+  std::vector<KeptPiece> pieces;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(testing::Message() << "[" << test.a << ", " << test.b << ")");
+    EXPECT_EQ(map.pieces_of(test.a, test.b, pieces), test.passage);
+    EXPECT_EQ(pieces, test.pieces);
+    EXPECT_EQ(map.substituted(test.a, test.b), test.substituted);
+  }
+  // Within substituted residues, before and after the insertion at 10.
+  for (const auto& [old_position, new_position] :
+       {std::pair<std::uint64_t, std::uint64_t>{2, 2}, {3, 3}, {22, 25}, {24, 27}}) {
+    EXPECT_EQ(map.start_of(old_position), new_position);
+    EXPECT_EQ(map.end_of(old_position + 1), new_position + 1);
+  }
+}
+
 TEST(CoordinateMapTest, PiecesOfARangeThroughSeveralEdits) {
   const CoordinateMap map(kSeveral);
   EXPECT_EQ(map.new_length(), 37u);

@@ -262,11 +262,15 @@ inline std::string with_change(const std::string& attributes, const std::string&
 // The edit as the lift sees it: [s, e) removed (e >= s), `inserted` residues in its place.
 struct Map {
   std::uint64_t s, e, inserted;
+  // As many residues put in as removed: every position stays where it is.
+  bool substitution() const { return e > s && e - s == inserted; }
   std::uint64_t moved(std::uint64_t p) const { return p - e + s + inserted; }
   std::uint64_t start_of(std::uint64_t p) const {
-    return p < s ? p : p >= e ? moved(p) : s + inserted;
+    return substitution() || p < s ? p : p >= e ? moved(p) : s + inserted;
   }
-  std::uint64_t end_of(std::uint64_t p) const { return p <= s ? p : p > e ? moved(p) : s; }
+  std::uint64_t end_of(std::uint64_t p) const {
+    return substitution() || p <= s ? p : p > e ? moved(p) : s;
+  }
 };
 
 struct Piece {
@@ -276,13 +280,14 @@ struct Piece {
 
 // The parts that remain of [a, b): none, one, or two for a split. `split` asks for two parts
 // where the edit lies strictly inside; otherwise the part stretches over the insert.
+// A deletion strictly inside a part shrinks it: one part.
 inline std::vector<Piece> pieces(const Map& m, std::uint64_t a, std::uint64_t b, bool split) {
-  if (b <= m.s) return {{a, b, 0, 0}};
+  if (b <= m.s || m.substitution()) return {{a, b, 0, 0}};
   if (a >= m.e) return {{m.moved(a), m.moved(b), 0, 0}};
   const bool left = a<m.s, right = b> m.e;
   if (!left && !right) return {};
   if (left && right) {
-    if (!split) return {{a, m.moved(b), 0, 0}};
+    if (!split || m.inserted == 0) return {{a, m.moved(b), 0, 0}};
     return {{a, m.s, 0, b - m.s}, {m.s + m.inserted, m.moved(b), m.e - a, 0}};
   }
   if (left) return {{a, m.s, 0, b - m.s}};
@@ -656,7 +661,8 @@ class Model {
       put(0, gff_text(gff, gff.columns[0], 0, new_length_, phase, "contains_edit") + line.ending);
       return;
     }
-    if (b <= map_.s) {
+    const bool over_edit = a < map_.e && b > map_.s;
+    if (b <= map_.s || (map_.substitution() && !over_edit)) {
       unchanged = true;
       put(a, line.text + line.ending);
       return;
@@ -668,7 +674,14 @@ class Model {
     }
     shifted = a >= map_.e;
     std::string change = shifted ? "" : parts.size() == 2 ? "split" : "trimmed";
-    if (!shifted && parts.size() == 1 && a < map_.s && b > map_.e) change = "contains_edit";
+    if (!shifted && parts.size() == 1 && ((a < map_.s && b > map_.e) || map_.substitution())) {
+      change = "contains_edit";
+    }
+    std::uint64_t kept = 0;
+    for (const Piece& part : parts) kept += part.b - part.a;
+    if (!shifted && same_ignoring_case(gff.columns[2], "CDS") && (b - a - kept) % 3 != 0) {
+      change += ",frameshift";
+    }
     const bool minus = gff.columns[6] == "-";
     for (std::size_t i = 0; i < parts.size(); ++i) {
       const Piece& part = parts[i];
@@ -713,7 +726,7 @@ class Model {
         blocks->push_back(block);
       }
     }
-    if (bed.end <= map_.s) {
+    if (bed.end <= map_.s || map_.substitution()) {
       unchanged = true;
       put(bed.start, line.text + line.ending);
       return;

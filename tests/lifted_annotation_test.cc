@@ -45,7 +45,7 @@ class LiftedAnnotationTest : public ::testing::Test {
   // An edit that splits exons and removes a start codon: its outputs out.fa and `lifted`.
   Outcome lift_to(const std::string& lifted, const std::vector<std::string>& more = {}) {
     std::vector<std::string> arguments = {"-in",  "g.fa",      "-is",   "ins.fa", "-start",
-                                          "1000", "-end",      "1030",  "-out",   "out.fa",
+                                          "1000", "-end",      "1040",  "-out",   "out.fa",
                                           "-ann", "genes.gtf", "-lift", lifted};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return run_fasplice(dir_, arguments);

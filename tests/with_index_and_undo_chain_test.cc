@@ -18,10 +18,7 @@ using testing_support::in_lines_of_60;
 using testing_support::Outcome;
 using testing_support::run_fasplice;
 using testing_support::ScratchDir;
-
-int shell_in(const ScratchDir& dir, const std::string& command) {
-  return std::system(("cd '" + dir.folder() + "' && " + command).c_str());
-}
+using testing_support::shell_in;
 
 // Where no index stood beside the output, -wi writes the .fai (and the .gzi of a BGZF output) that
 // samtools writes for it, byte for byte, whichever way the output was written; without -wi none.
