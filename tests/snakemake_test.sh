@@ -3,7 +3,8 @@
 # under test first on PATH, in a scratch copy:
 #   - the wrapper's test Snakefile (a table of edits with a chain and a lifted GTF into a folder
 #     whose name holds a space; one insert at a position with its own annotation): every output
-#     equals that of fasplice run directly with the same options;
+#     equals that of fasplice run directly with the same options, and a table that fasplice
+#     refuses fails the job with fasplice's message in the rule's log;
 #   - the example workflow (three constructs, each a table, and a STAR index of each): each edited
 #     genome and lifted GTF equals a direct run's, and each STAR index holds its files, with the
 #     edited genome's records and lengths and the lifted GTF's junctions.
@@ -60,6 +61,16 @@ fasplice --input genome.fa --insert inserts.fa --record chrB --start 60 --end 75
 same_outputs insert direct/insert genome.fa genes.gtf
 grep -q $'^chrB\tdemo\texon\t61\t96\t' insert/genes.gtf ||
   fail "the reporter's exon is not at chrB 61-96 in insert/genes.gtf"
+# A table that fasplice refuses: the job fails, its message in the rule's log, no output left.
+printf 'chrA\t10\t5\treporter\n' > bad.tsv
+sed 's/table="edits.tsv"/table="bad.tsv"/' Snakefile > bad.Snakefile
+rm -rf -- "table edits" logs
+if snakemake --snakefile bad.Snakefile --cores 1 fasplice_table > bad.out 2>&1; then
+  fail "the workflow with a bad table succeeded"
+fi
+grep -qx "fasplice: 'bad.tsv' line 1: the start (10) is after the end (5)" logs/fasplice_table.log ||
+  fail "the log holds no message of fasplice's: $(cat logs/fasplice_table.log)"
+[ ! -e "table edits/genome.fa" ] || fail "a failed job left its output"
 
 echo "== the example workflow"
 cd "$scratch/workflows/example"
