@@ -228,13 +228,24 @@ void IndexedFasta::confirm_length(std::size_t index) {
   if (layout_from_scan_) return;
   const auto read = ranges_read_.find(index);
   const std::uint64_t length = residue_count(index);
-  // A range that turns out wrong brings a scan, after which nothing is left to confirm.
-  for (const auto& [begin, end] :
-       read != ranges_read_.end()
-           ? read->second.gaps(length)
-           : std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, length}}) {
-    check_residues(index, begin, end);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> gaps =
+      read != ranges_read_.end()
+          ? read->second.gaps(length)
+          : std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, length}};
+  // Gaps close together are checked as one range: residues read twice cost less than a read of
+  // its own for each of a million one-residue gaps.
+  constexpr std::uint64_t kCloseGap = 64 * 1024;
+  std::size_t joined = 0;
+  for (const auto& gap : gaps) {
+    if (joined > 0 && gap.first - gaps[joined - 1].second < kCloseGap) {
+      gaps[joined - 1].second = gap.second;
+    } else {
+      gaps[joined++] = gap;
+    }
   }
+  gaps.resize(joined);
+  // A range that turns out wrong brings a scan, after which nothing is left to confirm.
+  for (const auto& [begin, end] : gaps) check_residues(index, begin, end);
 }
 
 bool IndexedFasta::writes_index_beside(const std::string& path) const {

@@ -11,19 +11,27 @@ namespace fasplice {
 // short as the gaps between them.
 class RangesRead {
  public:
+  // Ranges mostly come in order along the record: one added after the last costs O(1), so that
+  // a record read in a million pieces is not sorted a million times.
   void add(std::uint64_t begin, std::uint64_t end) {
     if (begin >= end) return;
-    ranges_.emplace_back(begin, end);
-    std::sort(ranges_.begin(), ranges_.end());
-    std::size_t merged = 0;
-    for (const auto& range : ranges_) {
-      if (merged > 0 && range.first <= ranges_[merged - 1].second) {
-        ranges_[merged - 1].second = std::max(ranges_[merged - 1].second, range.second);
-      } else {
-        ranges_[merged++] = range;
-      }
+    // The first range that ends at or after `begin`: it touches the new one or lies after it.
+    auto first =
+        std::lower_bound(ranges_.begin(), ranges_.end(), begin,
+                         [](const auto& range, std::uint64_t at) { return range.second < at; });
+    if (first == ranges_.end() || first->first > end) {
+      ranges_.insert(first, {begin, end});
+      return;
     }
-    ranges_.resize(merged);
+    auto after = first;
+    std::uint64_t merged_end = end;
+    while (after != ranges_.end() && after->first <= merged_end) {
+      merged_end = std::max(merged_end, after->second);
+      ++after;
+    }
+    first->first = std::min(first->first, begin);
+    first->second = merged_end;
+    ranges_.erase(first + 1, after);
   }
 
   bool cover(std::uint64_t length) const {
