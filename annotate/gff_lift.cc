@@ -225,7 +225,8 @@ LiftOutcome GffLifter::lift(const CoordinateMap& map, const TextLine& text, Sort
 void GffLifter::join_parts(const CoordinateMap& map) {
   parts_.clear();
   for (const KeptPiece& piece : pieces_) {
-    // Nothing put in between: the residues between them are deleted, and the part shrinks.
+    // Nothing put in between (the residues between them are deleted): the part shrinks; with
+    // stretch_parts_ it spans what is put in as well.
     if (!parts_.empty() && (stretch_parts_ || parts_.back().new_end == piece.new_start)) {
       parts_.back().old_end = piece.old_end;
       parts_.back().new_end = piece.new_end();

@@ -22,13 +22,14 @@ namespace fasplice {
 // The attribute that every lifted GFF3 or GTF feature changed other than by a shift carries:
 // "trimmed" (residues at one end removed), "split" (one of the two parts around the insert),
 // "contains_edit" (a container such as a gene, or a whole-record region, that the edit lies in; a
-// feature over a substitution; a part shrunk by a deletion inside it), "inserted" (a feature of
-// the added annotation), "frameshift" (a CDS whose length changes by other than a multiple of 3).
+// feature over a substitution; a part shrunk by a deletion inside it, or stretched over an edit
+// with PartialFeatures::kStretch), "inserted" (a feature of the added annotation), "frameshift" (a
+// CDS whose length changes by other than a multiple of 3).
 // A feature that more than one applies to carries them all, joined by commas.
 inline constexpr std::string_view kChangeAttribute = "lift_change";
 
-// A part of a transcript's structure, by its type (any letter case): split around an insert,
-// never stretched over it; shrunk where a deletion lies inside it.
+// A part of a transcript's structure, by its type (any letter case): split around an insert
+// (stretched over it only with PartialFeatures::kStretch); shrunk where a deletion lies inside it.
 bool is_structure_part(std::string_view type);
 
 // A "region" feature that covers the whole old record: it covers the whole new one.
@@ -79,7 +80,7 @@ class GffLifter final : public FeatureLifter {
     std::uint64_t old_end = 0;
     std::uint64_t new_start = 0;
     std::uint64_t new_end = 0;
-    bool holds_edit = false;  // a deletion or a substitution lies inside it
+    bool holds_edit = false;  // a deletion or a substitution (stretched: any edit) lies inside it
   };
 
   // parts_ from pieces_: pieces that abut in the new record join, and all of them with
