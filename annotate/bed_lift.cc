@@ -103,7 +103,8 @@ LiftOutcome BedLifter::lift(const CoordinateMap& map, const TextLine& text, Sort
       map.pieces_of(block.start, block.end, pieces_);
       for (const KeptPiece& piece : pieces_) {
         // A deletion inside the block shrinks it: the pieces around it stay one block.
-        if (&piece != &pieces_.front() && lifted_blocks_.back().end == piece.new_start) {
+        if (&piece != &pieces_.front() &&
+            (stretch_blocks_ || lifted_blocks_.back().end == piece.new_start)) {
           lifted_blocks_.back().end = piece.new_end();
           continue;
         }

@@ -26,9 +26,11 @@ namespace fasplice {
 // waits for them to pass (SortedOutput).
 // An added interval of a reverse-complemented insert is mirrored, thick part and blocks too.
 // A cut of an interval is a cut of its blocks, so the rule that drops cut features drops it line
-// by line; GTF's checks have nothing to check here.
+// by line; GTF's checks have nothing to check here. With `stretch_blocks`
+// (PartialFeatures::kStretch), a block stays one block over the edits inside it.
 class BedLifter final : public FeatureLifter {
  public:
+  explicit BedLifter(bool stretch_blocks = false) : stretch_blocks_(stretch_blocks) {}
   // lift(), cut_of() and place_added() throw Error naming the file and line for malformed block
   // columns.
   void read(const TextLine& line, const std::string& path) override;
@@ -56,6 +58,7 @@ class BedLifter final : public FeatureLifter {
              Range thick, bool blocks_lifted, bool strand_swapped, std::string_view ending,
              Out& out) const;
 
+  bool stretch_blocks_;
   // The line read, in the file `path_`.
   BedLine line_;
   const std::string* path_ = nullptr;

@@ -49,8 +49,8 @@ bool is_whole_record_region(const CoordinateMap& map, const GffLine& line) {
   return line.start == 1 && line.end == map.old_length() && same_ignoring_case(line.type, "region");
 }
 
-GffLifter::GffLifter(AnnotationFormat format, GtfIntegrity* integrity)
-    : format_(format), integrity_(integrity), drop_(format) {}
+GffLifter::GffLifter(AnnotationFormat format, GtfIntegrity* integrity, bool stretch_parts)
+    : format_(format), integrity_(integrity), stretch_parts_(stretch_parts), drop_(format) {}
 
 void GffLifter::read(const TextLine& line, const std::string& path) {
   parse_gff_line(line.text, line.tabs, path, line.number, line_);
@@ -225,8 +225,9 @@ LiftOutcome GffLifter::lift(const CoordinateMap& map, const TextLine& text, Sort
 void GffLifter::join_parts(const CoordinateMap& map) {
   parts_.clear();
   for (const KeptPiece& piece : pieces_) {
-    // Nothing put in between: the residues between them are deleted, and the part shrinks.
-    if (!parts_.empty() && parts_.back().new_end == piece.new_start) {
+    // Nothing put in between (the residues between them are deleted): the part shrinks; with
+    // stretch_parts_ it spans what is put in as well.
+    if (!parts_.empty() && (stretch_parts_ || parts_.back().new_end == piece.new_start)) {
       parts_.back().old_end = piece.old_end;
       parts_.back().new_end = piece.new_end();
       parts_.back().holds_edit = true;
@@ -241,9 +242,9 @@ void GffLifter::join_parts(const CoordinateMap& map) {
 
 bool GffLifter::shifts_frame(std::string_view type, std::uint64_t old_length) const {
   if (!same_ignoring_case(type, "CDS")) return false;
-  std::uint64_t kept = 0;
-  for (const KeptPiece& piece : pieces_) kept += piece.old_end - piece.old_start;
-  return (old_length - kept) % 3 != 0;
+  std::uint64_t new_length = 0;
+  for (const LiftedPart& part : parts_) new_length += part.new_end - part.new_start;
+  return (std::max(old_length, new_length) - std::min(old_length, new_length)) % 3 != 0;
 }
 
 void GffLifter::note_frameshift() {

@@ -22,13 +22,14 @@ namespace fasplice {
 // The attribute that every lifted GFF3 or GTF feature changed other than by a shift carries:
 // "trimmed" (residues at one end removed), "split" (one of the two parts around the insert),
 // "contains_edit" (a container such as a gene, or a whole-record region, that the edit lies in; a
-// feature over a substitution; a part shrunk by a deletion inside it), "inserted" (a feature of
-// the added annotation), "frameshift" (a CDS whose length changes by other than a multiple of 3).
+// feature over a substitution; a part shrunk by a deletion inside it, or stretched over an edit
+// with PartialFeatures::kStretch), "inserted" (a feature of the added annotation), "frameshift" (a
+// CDS whose length changes by other than a multiple of 3).
 // A feature that more than one applies to carries them all, joined by commas.
 inline constexpr std::string_view kChangeAttribute = "lift_change";
 
-// A part of a transcript's structure, by its type (any letter case): split around an insert,
-// never stretched over it; shrunk where a deletion lies inside it.
+// A part of a transcript's structure, by its type (any letter case): split around an insert
+// (stretched over it only with PartialFeatures::kStretch); shrunk where a deletion lies inside it.
 bool is_structure_part(std::string_view type);
 
 // A "region" feature that covers the whole old record: it covers the whole new one.
@@ -47,10 +48,13 @@ bool is_whole_record_region(const CoordinateMap& map, const GffLine& line);
 // record. Where a part loses residues at its 5' end (by strand; '+' unless '-'), its phase is
 // recomputed from the old reading frame. The parts after the first go out when the lines that
 // follow have passed their start (SortedOutput). Added features are marked "inserted". Cut
-// transcripts are PartialDrop's; GTF lines are checked by `integrity` (null for GFF3).
+// transcripts are PartialDrop's; GTF lines are checked by `integrity` (null for GFF3). With
+// `stretch_parts` (PartialFeatures::kStretch), a part stays one line over the edits inside it, as
+// a container does ("contains_edit"), and a CDS whose length changes by other than a multiple of
+// 3, inserted residues counted, is marked "frameshift".
 class GffLifter final : public FeatureLifter {
  public:
-  GffLifter(AnnotationFormat format, GtfIntegrity* integrity);
+  GffLifter(AnnotationFormat format, GtfIntegrity* integrity, bool stretch_parts = false);
 
   void read(const TextLine& line, const std::string& path) override;
   std::uint64_t start() const override { return line_.start - 1; }
@@ -76,12 +80,13 @@ class GffLifter final : public FeatureLifter {
     std::uint64_t old_end = 0;
     std::uint64_t new_start = 0;
     std::uint64_t new_end = 0;
-    bool holds_edit = false;  // a deletion or a substitution lies inside it
+    bool holds_edit = false;  // a deletion or a substitution (stretched: any edit) lies inside it
   };
 
-  // parts_ from pieces_: pieces that abut in the new record join.
+  // parts_ from pieces_: pieces that abut in the new record join, and all of them with
+  // stretch_parts_.
   void join_parts(const CoordinateMap& map);
-  // Whether a line of `type` and `old_length` residues that keeps pieces_ is a CDS whose length
+  // Whether a line of `type` and `old_length` residues written as parts_ is a CDS whose length
   // changes by other than a multiple of 3.
   bool shifts_frame(std::string_view type, std::uint64_t old_length) const;
   // Counts the transcripts of the line read among the frameshifted ones.
@@ -97,6 +102,7 @@ class GffLifter final : public FeatureLifter {
 
   AnnotationFormat format_;
   GtfIntegrity* integrity_;
+  bool stretch_parts_;
   PartialDrop drop_;
   // The line read, in the file `path_`.
   GffLine line_;

@@ -32,9 +32,10 @@ LiftSummary run_passes(const AnnotationLift& lift, AnnotationFormat format, Repl
   GtfIntegrity* const gtf_integrity = format == AnnotationFormat::kGtf ? &integrity : nullptr;
   std::optional<GffLifter> gff;
   std::optional<BedLifter> bed;
+  const bool stretch = lift.partial == PartialFeatures::kStretch;
   FeatureLifter& lifter = format == AnnotationFormat::kBed
-                              ? static_cast<FeatureLifter&>(bed.emplace())
-                              : gff.emplace(format, gtf_integrity);
+                              ? static_cast<FeatureLifter&>(bed.emplace(stretch))
+                              : gff.emplace(format, gtf_integrity, stretch);
 
   std::vector<Placement> placements = plan_placements(lift, format, reserved, out);
   if (lift.annotation != nullptr) {

@@ -22,7 +22,8 @@ struct AnnotationLift {
   // The insert's own features, positions counted on the insert; null when there are none.
   ByteSource* added_annotation = nullptr;
   // kDrop: a transcript that an edit cuts goes whole to the unmapped file (see PartialDrop), and
-  // so does a BED line whose residues (blocks) an edit cuts.
+  // so does a BED line whose residues (blocks) an edit cuts. kStretch: a part (exon, CDS, ..., a
+  // BED block) that an insertion or replacement lies strictly inside stays one line over it.
   PartialFeatures partial = PartialFeatures::kSplit;
   // A compressor in front of the lifted file (BGZF for a name that asks for it), which the caller
   // finishes after the lift; null for plain text.

@@ -1,6 +1,7 @@
 // Edits that change residues but keep features whole: a substitution keeps every position, a
-// deletion inside a part shrinks it, and a CDS whose length changes by other than a multiple of 3
-// is marked as a frameshift.
+// deletion inside a part shrinks it, with --partial stretch an insertion or replacement inside a
+// part stretches or shrinks it, and a CDS whose length changes by other than a multiple of 3 is
+// marked as a frameshift.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,11 +48,23 @@ struct Case {
   std::string lifted;
 };
 
+// 1 residue put in at 40; 3 put in at 40; [40, 42) replaced by 5; [40, 45) replaced by 1.
+const EditPlan kInsertOne = repeated_splice_plan("chr1", 100, 40, 40, 1);
+const EditPlan kInsertThree = repeated_splice_plan("chr1", 100, 40, 40, 3);
+const EditPlan kReplaceLonger = repeated_splice_plan("chr1", 100, 40, 42, 5);
+const EditPlan kReplaceShorter = repeated_splice_plan("chr1", 100, 40, 45, 1);
+// 1 residue put in at 35, and 1 at 45.
+const EditPlan kTwoInsertions =
+    plan_of({{"chr1", 100}}, {{"chr1", {edit_of(35, 35, 1), edit_of(45, 45, 1)}}});
+
 class SequenceChangeLiftTest : public LiftFixture {
  protected:
-  void check(const Case& test, const std::string& header = "") {
+  void check(const Case& test, const std::string& header = "",
+             PartialFeatures partial = PartialFeatures::kSplit) {
     SCOPED_TRACE(test.name);
-    const Lifted result = lift_text(test.plan, header + test.line);
+    AnnotationLift lift = request(test.plan, header + test.line);
+    lift.partial = partial;
+    const Lifted result = lift_files(lift);
     EXPECT_EQ(result.lifted, header + test.lifted);
     EXPECT_EQ(result.unmapped, "");
   }
@@ -110,6 +123,49 @@ TEST_F(SequenceChangeLiftTest, BedBlocksShrinkAndStayOverSubstitutions) {
        "chr1\t10\t87\ttx\t0\t+\t20\t77\t0\t2\t37,20,\t0,57,\n"},
   };
   for (const Case& test : cases) check(test);
+}
+
+TEST_F(SequenceChangeLiftTest, PartialStretchKeepsPartsWholeOverEditsInsideThem) {
+  const std::string ce = "contains_edit", fs = "contains_edit,frameshift";
+  const Case cases[] = {
+      {"exon, insertion", kInsertOne, gtf("exon", 31, 50), gtf("exon", 31, 51, ce)},
+      {"CDS, insertion of 1", kInsertOne, gtf("CDS", 31, 50, "", '+', "0"),
+       gtf("CDS", 31, 51, fs, '+', "0")},
+      {"CDS, insertion of 3", kInsertThree, gtf("CDS", 31, 50, "", '+', "1"),
+       gtf("CDS", 31, 53, ce, '+', "1")},
+      {"CDS -, replaced by 3 more: phase kept", kReplaceLonger, gtf("CDS", 31, 50, "", '-', "2"),
+       gtf("CDS", 31, 53, ce, '-', "2")},
+      {"exon, replaced by 4 fewer", kReplaceShorter, gtf("exon", 31, 50), gtf("exon", 31, 46, ce)},
+      {"exon, two insertions", kTwoInsertions, gtf("exon", 31, 50), gtf("exon", 31, 52, ce)},
+      {"start codon, insertion", kInsertOne, gtf("start_codon", 39, 41, "", '+', "0"),
+       gtf("start_codon", 39, 42, ce, '+', "0")},
+      {"exon over the edit's start: trimmed", kReplaceLonger, gtf("exon", 31, 41),
+       gtf("exon", 31, 40, "trimmed")},
+      {"CDS + over the edit's end: trimmed, phase from the old frame", kReplaceLonger,
+       gtf("CDS", 41, 60, "", '+', "0"), gtf("CDS", 46, 63, "trimmed,frameshift", '+', "1")},
+      {"exon in the intron after the edit: moved", kInsertOne, gtf("exon", 51, 70),
+       gtf("exon", 52, 71)},
+      {"exon before the edit: unchanged", kInsertOne, gtf("exon", 11, 40), gtf("exon", 11, 40)},
+      {"transcript over it", kInsertOne, gtf("transcript", 11, 70), gtf("transcript", 11, 71, ce)},
+  };
+  for (const Case& test : cases) check(test, "", PartialFeatures::kStretch);
+  const Case gff3_cases[] = {
+      {"exon, replacement", kReplaceLonger, gff3("exon", 31, 50, "ID=e;Parent=t"),
+       gff3("exon", 31, 53, "ID=e;Parent=t;lift_change=contains_edit")},
+      {"CDS lifted before, insertion", kInsertOne,
+       gff3("CDS", 31, 50, "Parent=t;lift_change=trimmed", "0"),
+       gff3("CDS", 31, 51, "Parent=t;lift_change=trimmed,contains_edit,frameshift", "0")},
+  };
+  for (const Case& test : gff3_cases) check(test, "##gff-version 3\n", PartialFeatures::kStretch);
+  const Case bed_cases[] = {
+      {"block stretched, the next moved", kInsertOne,
+       "chr1\t10\t90\ttx\t0\t+\t20\t80\t0\t2\t40,20,\t0,60,\n",
+       "chr1\t10\t91\ttx\t0\t+\t20\t81\t0\t2\t41,20,\t0,61,\n"},
+      {"block over the edit's start: trimmed", kReplaceLonger,
+       "chr1\t10\t90\ttx\t0\t+\t20\t80\t0\t2\t31,20,\t0,60,\n",
+       "chr1\t10\t93\ttx\t0\t+\t20\t83\t0\t2\t30,20,\t0,63,\n"},
+  };
+  for (const Case& test : bed_cases) check(test, "", PartialFeatures::kStretch);
 }
 
 TEST_F(SequenceChangeLiftTest, SummaryCountsTranscriptsWithAFrameshift) {

@@ -247,6 +247,96 @@ TEST_F(ToolAgreementTest, GffreadTranscriptsOverSubstitutionsCarryThem) {
   }
 }
 
+// With --partial stretch, a part stays one line over an insertion or replacement inside it:
+// gffread reads each transcript of the lifted annotation on the new genome as the old transcript
+// with the edits applied (an edit over an exon's end trims it and adds nothing), and the lift
+// makes no short intron where the split parts of an exon would stand around a short insert.
+TEST_F(ToolAgreementTest, GffreadTranscriptsOverStretchedPartsCarryTheEdits) {
+  if (!have("gffread")) GTEST_SKIP() << "gffread is not installed (Debian package gffread)";
+  struct Edit {
+    std::uint64_t start, end, insert_length;
+  };
+  const std::vector<Edit> edits = {
+      {150, 150, 2},    // inside t1's first exon
+      {320, 322, 4},    // inside t1's second exon
+      {1000, 1000, 1},  // inside t2's first exon and t6's; in t5's intron
+      {1190, 1210, 3},  // over the end of t2's second exon; inside t6's
+      {1800, 1800, 4},  // in t3's intron
+      {2100, 2110, 2},  // inside t3's second exon (minus strand)
+      {2700, 2700, 3},  // inside t4's exon
+  };
+  std::mt19937 random(11);
+  std::vector<std::string> inserts;
+  std::vector<RecordEdit> plan_edits;
+  std::string new_residues;
+  std::uint64_t from = 0;
+  for (const Edit& edit : edits) {
+    std::string& insert = inserts.emplace_back();
+    for (std::uint64_t i = 0; i < edit.insert_length; ++i) insert += "ACGT"[random() % 4];
+    new_residues += old_residues_.substr(from, edit.start - from) + insert;
+    from = edit.end;
+    plan_edits.push_back(testing_support::edit_of(edit.start, edit.end, edit.insert_length));
+  }
+  new_residues += old_residues_.substr(from);
+  scratch_.write("stretched.fa", ">chr1\n" + residue_lines(new_residues));
+  // An exon's old residues with the edits applied: an insert only where its edit lies strictly
+  // inside the exon.
+  const auto edited_exon = [&](const Exon& exon) {
+    std::string residues;
+    std::uint64_t at = exon.start;
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+      const Edit& edit = edits[i];
+      const bool inside = exon.start < edit.start && edit.end < exon.end;
+      if (!inside && (edit.start >= exon.end || edit.end <= exon.start)) continue;
+      residues += old_residues_.substr(at, std::max(at, edit.start) - at);
+      if (inside) residues += inserts[i];
+      at = std::min(std::max(at, edit.end), exon.end);
+    }
+    return residues + old_residues_.substr(at, exon.end - at);
+  };
+  std::map<std::string, std::string> expected;
+  for (const Transcript& t : transcripts()) {
+    std::string residues;
+    for (const Exon& exon : t.exons) residues += edited_exon(exon);
+    if (t.strand == '-') {
+      std::reverse(residues.begin(), residues.end());
+      for (char& base : residues) base = "TGCA"[std::string("ACGT").find(base)];
+    }
+    expected[t.name] = residues;
+  }
+  const EditPlan plan = testing_support::plan_of({{"chr1", kOldLength}}, {{"chr1", plan_edits}});
+  for (const std::string format : {"gff3", "gtf"}) {
+    SCOPED_TRACE(format);
+    AnnotationLift lift = request(plan, format == "gff3" ? gff3_annotation() : gtf_annotation());
+    lift.partial = PartialFeatures::kStretch;
+    const std::string lifted = lift_files(lift).lifted;
+    scratch_.write("new." + format, lifted);
+    run("gffread -w new_tx.fa -g stretched.fa new." + format);
+    EXPECT_EQ(named_sequences(scratch_.read(path("new_tx.fa")), true), expected);
+    // The exons of each transcript, by start; the old ones are at least 5 residues apart.
+    std::map<std::string, std::vector<Exon>> exons;
+    std::istringstream lines(lifted);
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<std::string> columns;
+      std::istringstream fields(line);
+      for (std::string column; std::getline(fields, column, '\t');) columns.push_back(column);
+      if (columns.size() < 9 || columns[2] != "exon") continue;
+      const std::size_t id = columns[8].find(format == "gtf" ? "transcript_id \"" : "Parent=");
+      const std::string transcript =
+          columns[8].substr(id + (format == "gtf" ? 15 : 7), 2);  // "t1" ... "t6"
+      exons[transcript].push_back({std::stoull(columns[3]) - 1, std::stoull(columns[4])});
+    }
+    EXPECT_EQ(exons.size(), transcripts().size());
+    for (auto& [name, parts] : exons) {
+      std::sort(parts.begin(), parts.end(),
+                [](const Exon& x, const Exon& y) { return x.start < y.start; });
+      for (std::size_t i = 1; i < parts.size(); ++i) {
+        EXPECT_GE(parts[i].start - parts[i - 1].end, 5u) << name << " exon " << i;
+      }
+    }
+  }
+}
+
 TEST_F(ToolAgreementTest, BedtoolsExtractsTheSameResiduesAndTheInsertsFeatures) {
   if (!have("bedtools")) GTEST_SKIP() << "bedtools is not installed (Debian package bedtools)";
   scratch_.write("old.bed", bed_annotation());

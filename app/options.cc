@@ -76,9 +76,11 @@ constexpr std::array<Option, 18> kOptions{{
      "-start, -end, -rec, -rc, -gene and -new",
      false},
     {"partial", "-part", "--partial", &EditRequest::partial,
-     "split or drop: what becomes of a transcript whose exons or other parts an edit removes, "
-     "trims or cuts; split (default) lifts each of its lines on its own, drop moves all of them, "
-     "and its gene where no transcript of it is left, to LIFTED-ANNOTATION.unmapped",
+     "split, drop or stretch: what becomes of a transcript whose exons or other parts an edit "
+     "removes, trims or cuts; split (default) lifts each of its lines on its own, drop moves all "
+     "of them, and its gene where no transcript of it is left, to LIFTED-ANNOTATION.unmapped, "
+     "stretch lifts them as split does but a part that an insertion or replacement lies inside "
+     "stays one line over the new residues",
      false},
     {"gene", "-gene", "--gene", &EditRequest::gene,
      "name of a gene, transcript and exon written into the lifted annotation over an insert "
@@ -251,8 +253,9 @@ std::int64_t parse_integer(const Option& option, std::string_view text) {
 PartialFeatures parse_partial(const Option& option, std::string_view text) {
   if (text == "split") return PartialFeatures::kSplit;
   if (text == "drop") return PartialFeatures::kDrop;
+  if (text == "stretch") return PartialFeatures::kStretch;
   throw UsageError("argument " + label(option) + ": invalid choice: " + in_quotes(text) +
-                   " (choose from 'split', 'drop')");
+                   " (choose from 'split', 'drop', 'stretch')");
 }
 
 void store(const Option& option, std::string_view value, EditRequest& args) {

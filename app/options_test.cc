@@ -183,7 +183,8 @@ TEST(ParseCommandLine, RejectsBadCommandLinesWithAOneLineMessage) {
       {{"-in", "a", "-x\x1b[0m"}, "unrecognized argument: '-x\\x1b[0m'"},
       {{"-in", "a", "b\nc"}, "unrecognized argument: 'b\\nc'"},
       {{"--partial", "dr\xffop"},
-       "argument -part/--partial: invalid choice: 'dr\\xffop' (choose from 'split', 'drop')"},
+       "argument -part/--partial: invalid choice: 'dr\\xffop' (choose from 'split', 'drop', "
+       "'stretch')"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.arguments));
@@ -217,7 +218,7 @@ TEST(ParseCommandLine, RefusesAnEmptyValueForEveryOptionThatTakesOne) {
       {"-add", "--add-annotation", "the value is empty"},
       {"-rec", "--record", "the value is empty"},
       {"-bat", "--batch", "the value is empty"},
-      {"-part", "--partial", "invalid choice: '' (choose from 'split', 'drop')"},
+      {"-part", "--partial", "invalid choice: '' (choose from 'split', 'drop', 'stretch')"},
       {"-gene", "--gene", "the value is empty"},
   };
   for (const auto& option : options) {
@@ -456,7 +457,7 @@ TEST(ParseCommandLine, LaterFormsShareNoLeadingPartWithAnyOtherForm) {
   }
 }
 
-TEST(ParseCommandLine, TakesSplitOrDropForCutTranscriptsAndNothingElse) {
+TEST(ParseCommandLine, TakesSplitDropOrStretchForCutTranscriptsAndNothingElse) {
   const Arguments five = {"-in", "a", "-is", "b", "-start", "1", "-end", "2", "-out", "c"};
   const struct {
     Arguments extra;
@@ -467,6 +468,7 @@ TEST(ParseCommandLine, TakesSplitOrDropForCutTranscriptsAndNothingElse) {
       {{"--partial=drop", "-part", "split"}, PartialFeatures::kSplit},
       {{"--par", "drop"}, PartialFeatures::kDrop},
       {{"-p", "drop"}, PartialFeatures::kDrop},
+      {{"--partial", "stretch", "-part", "drop", "--partial=stretch"}, PartialFeatures::kStretch},
   };
   for (const auto& c : accepted) {
     Arguments arguments = five;
@@ -474,7 +476,8 @@ TEST(ParseCommandLine, TakesSplitOrDropForCutTranscriptsAndNothingElse) {
     SCOPED_TRACE(joined(arguments));
     EXPECT_EQ(parse_command_line(arguments).args.partial, c.partial);
   }
-  for (const Arguments& extra : std::vector<Arguments>{{"-part", "Drop"}, {"--partial="}}) {
+  for (const Arguments& extra :
+       std::vector<Arguments>{{"-part", "Drop"}, {"--partial="}, {"-part", "stretc"}}) {
     Arguments arguments = five;
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     SCOPED_TRACE(joined(arguments));
@@ -482,9 +485,9 @@ TEST(ParseCommandLine, TakesSplitOrDropForCutTranscriptsAndNothingElse) {
       parse_command_line(arguments);
       ADD_FAILURE() << "accepted";
     } catch (const UsageError& error) {
-      const std::string value = extra[0] == "-part" ? "Drop" : "";
+      const std::string value = extra.size() > 1 ? extra[1] : "";
       EXPECT_EQ(std::string(error.what()), "argument -part/--partial: invalid choice: '" + value +
-                                               "' (choose from 'split', 'drop')");
+                                               "' (choose from 'split', 'drop', 'stretch')");
     }
   }
 }
@@ -550,10 +553,11 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       "as a new record named in the record column, or with the insert '.' remove that record); "
       "replaces -start, -end, -rec, -rc, -gene and -new\n"
       "  -part PARTIAL, --partial PARTIAL\n"
-      "      split or drop: what becomes of a transcript whose exons or other parts an edit "
-      "removes, trims or cuts; split (default) lifts each of its lines on its own, drop moves all "
-      "of them, and its gene where no transcript of it is left, to "
-      "LIFTED-ANNOTATION.unmapped\n"
+      "      split, drop or stretch: what becomes of a transcript whose exons or other parts an "
+      "edit removes, trims or cuts; split (default) lifts each of its lines on its own, drop "
+      "moves all of them, and its gene where no transcript of it is left, to "
+      "LIFTED-ANNOTATION.unmapped, stretch lifts them as split does but a part that an insertion "
+      "or replacement lies inside stays one line over the new residues\n"
       "  -gene GENE, --gene GENE\n"
       "      name of a gene, transcript and exon written into the lifted annotation over an "
       "insert without features in -add (a table of edits names them in its name column)\n"

@@ -27,7 +27,7 @@ _fasplice() {
       return # a position, a record or a gene name: nothing to offer
       ;;
     -p | -pa | -par | -part | --p | --pa*)
-      mapfile -t COMPREPLY < <(compgen -W 'split drop' -- "$current")
+      mapfile -t COMPREPLY < <(compgen -W 'split drop stretch' -- "$current")
       return
       ;;
   esac

@@ -1,7 +1,8 @@
 // Fuzz target for the annotation lift: whatever the bytes of a GFF3, GTF or BED annotation (and
 // of an added one) and whatever the edit, the real lift writes exactly the lifted and unmapped
 // files that the plain reading in `lift_model.h` writes, counts the same lines, and fails exactly
-// when the model fails, with the same message; and where it succeeds, dropping cut transcripts
+// when the model fails, with the same message, with `--partial split` and with `stretch`; and
+// where it succeeds, dropping cut transcripts
 // and generating a gene over the insert only take lines away and only add them (check_choices).
 // Files are anonymous memory files reached through /proc/self/fd and pipes, made once, so that a
 // run costs no folder operation.
@@ -193,6 +194,40 @@ void check_choices(const ModelLift& request, std::string_view annotation_bytes,
   }
 }
 
+// Fails unless `real` is what the model gives for `request`; whether the lift succeeded.
+bool same_as_model(const ModelLift& request, const RealResult& real) {
+  const ModelResult expected = model_lift(request);
+  const std::string mode = request.stretch ? " (stretch)" : "";
+  if (expected.error || real.error) {
+    if (expected.error != real.error) {
+      fail("the lift" + mode + " " +
+           (real.error ? "failed with " + shown(*real.error) : "succeeded") + " where the model " +
+           (expected.error ? "fails with " + shown(*expected.error) : "succeeds"));
+    }
+    return false;
+  }
+  if (real.lifted != expected.lifted) {
+    fail("lifted output" + mode + " " + shown(real.lifted) + ", the model's " +
+         shown(expected.lifted));
+  }
+  if (real.unmapped != expected.unmapped) {
+    fail("unmapped output" + mode + " " + shown(real.unmapped) + ", the model's " +
+         shown(expected.unmapped));
+  }
+  const LiftSummary& s = real.summary;
+  if (format_name(s.format) != expected.format || s.unchanged != expected.unchanged ||
+      s.shifted != expected.shifted || s.changed != expected.changed ||
+      s.unmapped != expected.unmapped_lines || s.added != expected.added) {
+    fail("summary " + std::string(format_name(s.format)) + " " + std::to_string(s.unchanged) + "/" +
+         std::to_string(s.shifted) + "/" + std::to_string(s.changed) + "/" +
+         std::to_string(s.unmapped) + "/" + std::to_string(s.added) + ", the model's " +
+         expected.format + " " + std::to_string(expected.unchanged) + "/" +
+         std::to_string(expected.shifted) + "/" + std::to_string(expected.changed) + "/" +
+         std::to_string(expected.unmapped_lines) + "/" + std::to_string(expected.added));
+  }
+  return true;
+}
+
 void check(const std::uint8_t* data, std::size_t size) {
   // The lift's buffers of 256 KiB are taken from the heap and kept there, not mapped and
   // unmapped in every run (mallopt does nothing under AddressSanitizer).
@@ -247,34 +282,11 @@ void check(const std::uint8_t* data, std::size_t size) {
         annotation_bytes, compression == 2 ? Compression::kGzip : Compression::kBgzf, data[3]);
   }
 
-  ModelResult expected = model_lift(request);
   const RealResult real = run_lift(request, annotation_bytes);
-  if (expected.error || real.error) {
-    if (expected.error != real.error) {
-      fail("the lift " + (real.error ? "failed with " + shown(*real.error) : "succeeded") +
-           " where the model " +
-           (expected.error ? "fails with " + shown(*expected.error) : "succeeds"));
-    }
-    return;
-  }
-  if (real.lifted != expected.lifted) {
-    fail("lifted output " + shown(real.lifted) + ", the model's " + shown(expected.lifted));
-  }
-  if (real.unmapped != expected.unmapped) {
-    fail("unmapped output " + shown(real.unmapped) + ", the model's " + shown(expected.unmapped));
-  }
-  const LiftSummary& s = real.summary;
-  if (format_name(s.format) != expected.format || s.unchanged != expected.unchanged ||
-      s.shifted != expected.shifted || s.changed != expected.changed ||
-      s.unmapped != expected.unmapped_lines || s.added != expected.added) {
-    fail("summary " + std::string(format_name(s.format)) + " " + std::to_string(s.unchanged) + "/" +
-         std::to_string(s.shifted) + "/" + std::to_string(s.changed) + "/" +
-         std::to_string(s.unmapped) + "/" + std::to_string(s.added) + ", the model's " +
-         expected.format + " " + std::to_string(expected.unchanged) + "/" +
-         std::to_string(expected.shifted) + "/" + std::to_string(expected.changed) + "/" +
-         std::to_string(expected.unmapped_lines) + "/" + std::to_string(expected.added));
-  }
+  if (!same_as_model(request, real)) return;
   check_choices(request, annotation_bytes, real);
+  request.stretch = true;
+  same_as_model(request, run_lift(request, annotation_bytes, PartialFeatures::kStretch));
 }
 
 }  // namespace

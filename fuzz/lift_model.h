@@ -24,6 +24,8 @@ struct ModelLift {
   std::uint64_t cut_end = 0;    // e, may lie before s
   std::uint64_t insert_length = 0;
   std::vector<std::string> fasta_records;  // the first is record_name
+  // --partial stretch: parts (and BED blocks) stretch over an edit strictly inside them.
+  bool stretch = false;
   // nullopt: not given.
   std::optional<std::string> annotation;
   std::string annotation_path;
@@ -667,7 +669,8 @@ class Model {
       put(a, line.text + line.ending);
       return;
     }
-    const std::vector<Piece> parts = pieces(map_, a, b, is_structure_part(gff.columns[2]));
+    const std::vector<Piece> parts =
+        pieces(map_, a, b, is_structure_part(gff.columns[2]) && !lift_.stretch);
     if (parts.empty()) {
       removed = true;
       return;
@@ -677,9 +680,11 @@ class Model {
     if (!shifted && parts.size() == 1 && ((a < map_.s && b > map_.e) || map_.substitution())) {
       change = "contains_edit";
     }
+    // The residues of its lines against its old length (a stretched CDS may have more).
     std::uint64_t kept = 0;
     for (const Piece& part : parts) kept += part.b - part.a;
-    if (!shifted && same_ignoring_case(gff.columns[2], "CDS") && (b - a - kept) % 3 != 0) {
+    const std::uint64_t length_change = kept > b - a ? kept - (b - a) : b - a - kept;
+    if (!shifted && same_ignoring_case(gff.columns[2], "CDS") && length_change % 3 != 0) {
       change += ",frameshift";
     }
     const bool minus = gff.columns[6] == "-";
@@ -736,7 +741,7 @@ class Model {
     if (blocks) {
       std::vector<Range> lifted;
       for (const Range& block : *blocks) {
-        for (const Piece& part : pieces(map_, block.a, block.b, true)) {
+        for (const Piece& part : pieces(map_, block.a, block.b, !lift_.stretch)) {
           lifted.push_back({part.a, part.b});
         }
       }

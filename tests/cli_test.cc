@@ -51,7 +51,7 @@ TEST(CommandLine, RejectsBadUsageWithStatusTwoAndTouchesNoFile) {
       {{"-i", "a.fa"}, "fasplice: error: ambiguous option: -i could match -in, -is\n"},
       {{"-in", "a.fa", "-is", "b.fa", "-bat", "t.tsv", "-out", "out.fa", "--partial", "keep"},
        "fasplice: error: argument -part/--partial: invalid choice: 'keep' (choose from 'split', "
-       "'drop')\n"},
+       "'drop', 'stretch')\n"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
