@@ -49,8 +49,13 @@ bool is_whole_record_region(const CoordinateMap& map, const GffLine& line) {
   return line.start == 1 && line.end == map.old_length() && same_ignoring_case(line.type, "region");
 }
 
-GffLifter::GffLifter(AnnotationFormat format, GtfIntegrity* integrity, bool stretch_parts)
-    : format_(format), integrity_(integrity), stretch_parts_(stretch_parts), drop_(format) {}
+GffLifter::GffLifter(AnnotationFormat format, GtfIntegrity* integrity, bool stretch_parts,
+                     bool mark_frameshifts)
+    : format_(format),
+      integrity_(integrity),
+      stretch_parts_(stretch_parts),
+      mark_frameshifts_(mark_frameshifts),
+      drop_(format) {}
 
 void GffLifter::read(const TextLine& line, const std::string& path) {
   parse_gff_line(line.text, line.tabs, path, line.number, line_);
@@ -241,7 +246,7 @@ void GffLifter::join_parts(const CoordinateMap& map) {
 }
 
 bool GffLifter::shifts_frame(std::string_view type, std::uint64_t old_length) const {
-  if (!same_ignoring_case(type, "CDS")) return false;
+  if (!mark_frameshifts_ || !same_ignoring_case(type, "CDS")) return false;
   std::uint64_t new_length = 0;
   for (const LiftedPart& part : parts_) new_length += part.new_end - part.new_start;
   return (std::max(old_length, new_length) - std::min(old_length, new_length)) % 3 != 0;

@@ -41,20 +41,20 @@ bool is_whole_record_region(const CoordinateMap& map, const GffLine& line);
 // cut into those stretches, each under the same parent and marked "split" (or "trimmed" when only
 // one is left); stretches that nothing is put in between (a deletion inside the part) stay one
 // line, marked "contains_edit". Substitutions move nothing: a feature over one keeps its
-// positions and is marked "contains_edit". A CDS that loses a number of residues that is not a
-// multiple of 3 is marked "frameshift" on each of its lines. Any other feature (gene, transcript,
-// mRNA, ...) runs from its first stretch to its last, over the edits between ("contains_edit";
-// "trimmed" where an end is cut). A "region" that covers the whole record covers the whole new
-// record. Where a part loses residues at its 5' end (by strand; '+' unless '-'), its phase is
-// recomputed from the old reading frame. The parts after the first go out when the lines that
-// follow have passed their start (SortedOutput). Added features are marked "inserted". Cut
+// positions and is marked "contains_edit". With `mark_frameshifts`, a CDS whose length changes by
+// other than a multiple of 3 is marked "frameshift" on each of its lines. Any other feature (gene,
+// transcript, mRNA, ...) runs from its first stretch to its last, over the edits between
+// ("contains_edit"; "trimmed" where an end is cut). A "region" that covers the whole record covers
+// the whole new record. Where a part loses residues at its 5' end (by strand; '+' unless '-'), its
+// phase is recomputed from the old reading frame. The parts after the first go out when the lines
+// that follow have passed their start (SortedOutput). Added features are marked "inserted". Cut
 // transcripts are PartialDrop's; GTF lines are checked by `integrity` (null for GFF3). With
 // `stretch_parts` (PartialFeatures::kStretch), a part stays one line over the edits inside it, as
-// a container does ("contains_edit"), and a CDS whose length changes by other than a multiple of
-// 3, inserted residues counted, is marked "frameshift".
+// a container does ("contains_edit"), inserted residues counting towards a frameshift.
 class GffLifter final : public FeatureLifter {
  public:
-  GffLifter(AnnotationFormat format, GtfIntegrity* integrity, bool stretch_parts = false);
+  GffLifter(AnnotationFormat format, GtfIntegrity* integrity, bool stretch_parts = false,
+            bool mark_frameshifts = false);
 
   void read(const TextLine& line, const std::string& path) override;
   std::uint64_t start() const override { return line_.start - 1; }
@@ -103,6 +103,7 @@ class GffLifter final : public FeatureLifter {
   AnnotationFormat format_;
   GtfIntegrity* integrity_;
   bool stretch_parts_;
+  bool mark_frameshifts_;
   PartialDrop drop_;
   // The line read, in the file `path_`.
   GffLine line_;

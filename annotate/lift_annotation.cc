@@ -35,7 +35,7 @@ LiftSummary run_passes(const AnnotationLift& lift, AnnotationFormat format, Repl
   const bool stretch = lift.partial == PartialFeatures::kStretch;
   FeatureLifter& lifter = format == AnnotationFormat::kBed
                               ? static_cast<FeatureLifter&>(bed.emplace(stretch))
-                              : gff.emplace(format, gtf_integrity, stretch);
+                              : gff.emplace(format, gtf_integrity, stretch, lift.mark_frameshifts);
 
   std::vector<Placement> placements = plan_placements(lift, format, reserved, out);
   if (lift.annotation != nullptr) {

@@ -28,6 +28,9 @@ struct AnnotationLift {
   // A compressor in front of the lifted file (BGZF for a name that asks for it), which the caller
   // finishes after the lift; null for plain text.
   ByteSink* lifted_compressor = nullptr;
+  // A CDS whose length the edits change by other than a multiple of 3 is marked "frameshift",
+  // and the summary counts its transcripts (runs with --partial stretch).
+  bool mark_frameshifts = false;
 };
 
 struct LiftSummary {

@@ -79,17 +79,17 @@ TEST_F(LiftLineTest, Gff3OverlapCases) {
       {"region of part of the record is a container", kReplace, gff3("region", 2, 100, "ID=r"),
        gff3("region", 2, 85, "ID=r;lift_change=contains_edit") + "\n"},
       {"CDS + loses its 5' end: new phase", kReplace, gff3("CDS", 51, 70, "ID=c", '+', "0"),
-       gff3("CDS", 46, 55, "ID=c" + t + ",frameshift", '+', "2") + "\n"},
+       gff3("CDS", 46, 55, "ID=c" + t, '+', "2") + "\n"},
       {"CDS + loses its 3' end: phase kept", kReplace, gff3("CDS", 31, 50, "ID=c", '+', "1"),
-       gff3("CDS", 31, 40, "ID=c" + t + ",frameshift", '+', "1") + "\n"},
+       gff3("CDS", 31, 40, "ID=c" + t, '+', "1") + "\n"},
       {"CDS - loses its 5' end: new phase", kReplace, gff3("CDS", 31, 50, "ID=c", '-', "1"),
-       gff3("CDS", 31, 40, "ID=c" + t + ",frameshift", '-', "0") + "\n"},
+       gff3("CDS", 31, 40, "ID=c" + t, '-', "0") + "\n"},
       {"CDS + split: second part in the old frame", kReplace, gff3("CDS", 32, 70, "ID=c", '+', "0"),
-       gff3("CDS", 32, 40, "ID=c" + split + ",frameshift", '+', "0") + "\n" +
-           gff3("CDS", 46, 55, "ID=c" + split + ",frameshift", '+', "1") + "\n"},
+       gff3("CDS", 32, 40, "ID=c" + split, '+', "0") + "\n" +
+           gff3("CDS", 46, 55, "ID=c" + split, '+', "1") + "\n"},
       {"CDS - split: first part in the old frame", kReplace, gff3("CDS", 31, 71, "ID=c", '-', "0"),
-       gff3("CDS", 31, 40, "ID=c" + split + ",frameshift", '-', "2") + "\n" +
-           gff3("CDS", 46, 56, "ID=c" + split + ",frameshift", '-', "0") + "\n"},
+       gff3("CDS", 31, 40, "ID=c" + split, '-', "2") + "\n" +
+           gff3("CDS", 46, 56, "ID=c" + split, '-', "0") + "\n"},
       {"no attributes", kReplace, gff3("exon", 31, 50, "."),
        gff3("exon", 31, 40, "lift_change=trimmed") + "\n"},
       {"lifted before", kReplace, gff3("exon", 31, 50, "ID=e;lift_change=split;Note=x"),
@@ -128,7 +128,7 @@ TEST_F(LiftLineTest, GtfOverlapCases) {
       {"transcript stretched", kReplace, gtf("transcript", 31, 70),
        gtf("transcript", 31, 55, " lift_change \"contains_edit\";") + "\n"},
       {"CDS - loses its 5' end", kReplace, gtf("CDS", 31, 50, "", '-', "2"),
-       gtf("CDS", 31, 40, " lift_change \"trimmed,frameshift\";", '-', "1") + "\n"},
+       gtf("CDS", 31, 40, t, '-', "1") + "\n"},
       {"attributes without the last ';'", kReplace,
        "chr1\tsrc\texon\t31\t50\t.\t+\t.\tgene_id \"g\"; transcript_id \"t\"",
        "chr1\tsrc\texon\t31\t40\t.\t+\t.\tgene_id \"g\"; transcript_id \"t\"; lift_change "

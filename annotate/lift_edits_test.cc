@@ -48,22 +48,21 @@ TEST_F(LiftEditsTest, Gff3FeaturesOverTwoEditsAndRecordsLeftAlone) {
       chr2_line + gff3("chrZ", "gene", 1, 10, "ID=z") + gff3("chr1", "gene", 91, 95, "ID=b");
   const Lifted result = lift_text(plan_, annotation);
   const std::string split = ";lift_change=split";
-  EXPECT_EQ(
-      result.lifted,
-      "##gff-version 3\n"
-      "##sequence-region chr1 1 98\n"
-      "##sequence-region chr2 1 50\n" +
-          gff3("chr1", "gene", 5, 15, "ID=a") +
-          gff3("chr1", "gene", 11, 88, "ID=g;lift_change=contains_edit") +
-          // Cut in three; each piece's phase from the old frame, from the 5' end. The
-          // pieces go by their new starts: the third after the next line's first piece.
-          gff3("chr1", "CDS", 15, 20, "Parent=t" + split, '+', "1") +
-          gff3("chr1", "CDS", 26, 53, "Parent=t" + split, '+', "1") +
-          // Its start lies in the first removed range.
-          gff3("chr1", "CDS", 26, 53, "Parent=u;lift_change=split,trimmed,frameshift", '-', "0") +
-          gff3("chr1", "CDS", 59, 68, "Parent=t" + split, '+', "0") +
-          gff3("chr1", "CDS", 59, 63, "Parent=u" + split + ",frameshift", '-', "2") + chr2_line +
-          gff3("chr1", "gene", 89, 93, "ID=b"));
+  EXPECT_EQ(result.lifted,
+            "##gff-version 3\n"
+            "##sequence-region chr1 1 98\n"
+            "##sequence-region chr2 1 50\n" +
+                gff3("chr1", "gene", 5, 15, "ID=a") +
+                gff3("chr1", "gene", 11, 88, "ID=g;lift_change=contains_edit") +
+                // Cut in three; each piece's phase from the old frame, from the 5' end. The
+                // pieces go by their new starts: the third after the next line's first piece.
+                gff3("chr1", "CDS", 15, 20, "Parent=t" + split, '+', "1") +
+                gff3("chr1", "CDS", 26, 53, "Parent=t" + split, '+', "1") +
+                // Its start lies in the first removed range.
+                gff3("chr1", "CDS", 26, 53, "Parent=u;lift_change=split,trimmed", '-', "0") +
+                gff3("chr1", "CDS", 59, 68, "Parent=t" + split, '+', "0") +
+                gff3("chr1", "CDS", 59, 63, "Parent=u" + split, '-', "2") + chr2_line +
+                gff3("chr1", "gene", 89, 93, "ID=b"));
   EXPECT_EQ(result.unmapped, "#Deleted in new\n" + gff3("chr1", "exon", 22, 28, "Parent=t") +
                                  "#Record not in the FASTA input\n" +
                                  gff3("chrZ", "gene", 1, 10, "ID=z"));

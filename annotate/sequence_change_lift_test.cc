@@ -64,9 +64,16 @@ class SequenceChangeLiftTest : public LiftFixture {
     SCOPED_TRACE(test.name);
     AnnotationLift lift = request(test.plan, header + test.line);
     lift.partial = partial;
+    lift.mark_frameshifts = true;
     const Lifted result = lift_files(lift);
     EXPECT_EQ(result.lifted, header + test.lifted);
     EXPECT_EQ(result.unmapped, "");
+  }
+
+  Lifted marking_frameshifts(const EditPlan& plan, const std::string& annotation) {
+    AnnotationLift lift = request(plan, annotation);
+    lift.mark_frameshifts = true;
+    return lift_files(lift);
   }
 };
 
@@ -173,7 +180,7 @@ TEST_F(SequenceChangeLiftTest, SummaryCountsTranscriptsWithAFrameshift) {
   const EditPlan plan =
       plan_of({{"chr1", 100}}, {{"chr1", {edit_of(20, 21, 0), edit_of(60, 61, 0)}}});
   const std::string fs = "contains_edit,frameshift";
-  const Lifted gtf_result = lift_text(
+  const Lifted gtf_result = marking_frameshifts(
       plan, gtf("CDS", 11, 30, "", '+', "0", "t1") + gtf("CDS", 51, 70, "", '+', "2", "t1") +
                 gtf("CDS", 51, 70, "", '+', "0", "t2") + gtf("exon", 11, 30, "", '+', ".", "t3"));
   EXPECT_EQ(gtf_result.lifted, gtf("CDS", 11, 29, fs, '+', "0", "t1") +
@@ -187,16 +194,22 @@ TEST_F(SequenceChangeLiftTest, SummaryCountsTranscriptsWithAFrameshift) {
                 "multiple of 3; its lines are marked lift_change \"frameshift\""});
 
   // GFF3: a CDS of two transcripts counts both; one without a Parent counts on its own.
-  const Lifted gff3_result = lift_text(
+  const Lifted gff3_result = marking_frameshifts(
       plan, "##gff-version 3\n" + gff3("CDS", 11, 30, "Parent=a,b", "0") +
                 gff3("CDS", 51, 70, "ID=lone", "0") + gff3("CDS", 71, 73, "Parent=c", "0"));
   EXPECT_EQ(gff3_result.summary.frameshifted, 3u);
   ASSERT_EQ(gff3_result.summary.notes.size(), 1u);
   EXPECT_NE(gff3_result.summary.notes[0].find("lift_change=frameshift"), std::string::npos);
 
-  const Lifted without = lift_text(plan, gtf("CDS", 71, 80));
+  const Lifted without = marking_frameshifts(plan, gtf("CDS", 71, 80));
   EXPECT_EQ(without.summary.frameshifted, 0u);
   EXPECT_TRUE(without.summary.notes.empty());
+
+  // Without the marks (a run without --partial stretch) the CDS keeps its old attributes.
+  const Lifted unmarked = lift_text(plan, gtf("CDS", 11, 30, "", '+', "0", "t1"));
+  EXPECT_EQ(unmarked.lifted, gtf("CDS", 11, 29, "contains_edit", '+', "0", "t1"));
+  EXPECT_EQ(unmarked.summary.frameshifted, 0u);
+  EXPECT_TRUE(unmarked.summary.notes.empty());
 }
 
 TEST_F(SequenceChangeLiftTest, PartialDropKeepsSubstitutedTranscriptsAndCutsShrunkOnes) {

@@ -309,6 +309,7 @@ TEST_F(ToolAgreementTest, GffreadTranscriptsOverStretchedPartsCarryTheEdits) {
     SCOPED_TRACE(format);
     AnnotationLift lift = request(plan, format == "gff3" ? gff3_annotation() : gtf_annotation());
     lift.partial = PartialFeatures::kStretch;
+    lift.mark_frameshifts = true;
     const std::string lifted = lift_files(lift).lifted;
     scratch_.write("new." + format, lifted);
     run("gffread -w new_tx.fa -g stretched.fa new." + format);

@@ -115,8 +115,9 @@ void write_side_outputs(const EditRequest& request, const EditPlan& plan,
         encoding_for(request.lifted_annotation, static_cast<unsigned>(request.threads));
     std::optional<BgzfWriter> compressor;
     if (encoding.bgzf) compressor.emplace(lifted, encoding.level, encoding.threads);
-    const AnnotationLift lift{plan, annotations.annotation.get(), annotations.added.get(),
-                              request.partial, compressor ? &*compressor : nullptr};
+    AnnotationLift lift{plan, annotations.annotation.get(), annotations.added.get(),
+                        request.partial, compressor ? &*compressor : nullptr};
+    lift.mark_frameshifts = request.partial == PartialFeatures::kStretch;
     ReplacingFile unmapped = ReplacingFile::create(request.unmapped_annotation());
     const LiftSummary summary = lift_annotation(lift, lifted, unmapped);
     if (compressor) compressor->finish();

@@ -143,7 +143,8 @@ RealResult run_lift(const ModelLift& request, std::string_view annotation_bytes,
     f.added.write(*request.added);
     added = open_byte_source(f.added.path());
   }
-  const AnnotationLift lift{plan, annotation.get(), added.get(), partial};
+  AnnotationLift lift{plan, annotation.get(), added.get(), partial};
+  lift.mark_frameshifts = partial == PartialFeatures::kStretch;
   RealResult result;
   try {
     result.summary = lift_annotation(lift, f.lifted.file(), f.unmapped.file());

@@ -684,7 +684,8 @@ class Model {
     std::uint64_t kept = 0;
     for (const Piece& part : parts) kept += part.b - part.a;
     const std::uint64_t length_change = kept > b - a ? kept - (b - a) : b - a - kept;
-    if (!shifted && same_ignoring_case(gff.columns[2], "CDS") && length_change % 3 != 0) {
+    if (lift_.stretch && !shifted && same_ignoring_case(gff.columns[2], "CDS") &&
+        length_change % 3 != 0) {
       change += ",frameshift";
     }
     const bool minus = gff.columns[6] == "-";
