@@ -214,6 +214,41 @@ TEST(FromVcf, FailsOnVcfsThatCannotBeApplied) {
   }
 }
 
+// The options that pick records and alleles need a VCF, a haplotype is 1 or 2, and the output
+// never replaces the VCF.
+TEST(FromVcf, RefusesOptionsWithoutAVcfAndAnOutputOverIt) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"-fs", "s1", "-is", "ins.fa", "-start", "1", "-end", "2"},
+       2,
+       "argument -fs/--for-sample needs -fv/--from-vcf"},
+      {{"-kf", "-is", "ins.fa", "-start", "1", "-end", "2"},
+       2,
+       "argument -kf/--keep-filtered needs -fv/--from-vcf"},
+      {{"-fv", "v.vcf", "-fs", "s1", "-fh", "3"}, 2, "-fh/--from-haplotype: must be 1 or 2: '3'"},
+      {{"-fv", "v.vcf", "-fh", "2"}, 2, "-fh/--from-haplotype needs -fs/--for-sample"},
+      {{"-fv", "v.vcf", "-start", "1"}, 2, "-start/--start: not allowed with argument -fv"},
+      {{"-fv", "o.fa"}, 1, "is the same file as -fv/--from-vcf 'o.fa'"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    dir.write("g.fa", kGenome);
+    dir.write("ins.fa", ">ins\nGGGG\n");
+    const std::string vcf = std::string(kHeader) + kRecords;
+    dir.write("v.vcf", vcf);
+    dir.write("o.fa", vcf);
+    std::vector<std::string> arguments = {"-in", "g.fa", "-out", "o.fa"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome outcome = run_fasplice(dir, arguments);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    EXPECT_EQ(ScratchDir::read(dir.path("o.fa")), vcf);
+  }
+}
+
 // A table's edits and the variants in one run, on one record and on others.
 TEST(FromVcf, AppliesATableOfEditsAlongWithTheVariants) {
   ScratchDir dir;
