@@ -37,6 +37,13 @@ struct EditRequest {
   // The name of a gene written into the lifted annotation over an insert without features of its
   // own (a table of edits gives one per edit in its name column).
   std::string gene;
+  // A VCF or BCF whose variants are applied (with or without a table of edits), the sample whose
+  // genotype picks the allele (the first ALT without one) and its haplotype, and whether records
+  // that a filter failed are applied too.
+  std::string from_vcf;
+  std::string for_sample;
+  std::int64_t haplotype = 1;
+  bool keep_filtered = false;
 
   // Where the lift puts the features that cannot follow the edits.
   std::string unmapped_annotation() const { return lifted_annotation + ".unmapped"; }

@@ -34,7 +34,7 @@ struct Option {
 // The one table behind parsing, the usage line and the help text, in their order. Forms added
 // later begin with no leading part that an earlier form accepts, so that no command line changes
 // its meaning.
-constexpr std::array<Option, 18> kOptions{{
+constexpr std::array<Option, 22> kOptions{{
     {"input", "-in", "--input", &EditRequest::input, "input single-fasta file"},
     {"insert", "-is", "--insert", &EditRequest::insert,
      "input single-fasta file with the sequence to insert"},
@@ -98,10 +98,31 @@ constexpr std::array<Option, 18> kOptions{{
      "also write the output's .fai (and the .gzi of a BGZF output), as samtools faidx does, even "
      "where none stood beside it; not for an output written into a pipe or device",
      false},
+    {"from-vcf", "-fv", "--from-vcf", &EditRequest::from_vcf,
+     "apply the variants of this VCF or BCF (plain, gzip or BGZF; no index needed) to every record "
+     "they name: REF gives way to the allele; with -bat too, the table's edits as well; in place "
+     "of -is, -start and -end",
+     false},
+    {"for-sample", "-fs", "--for-sample", &EditRequest::for_sample,
+     "with -fv, apply the allele of this sample's genotype (on the haplotype of -fh) instead of "
+     "the "
+     "first ALT; REF and missing alleles are not applied",
+     false},
+    {"from-haplotype", "-fh", "--from-haplotype", &EditRequest::haplotype,
+     "with -fs, the haplotype of the genotype whose allele is applied: 1 (default) or 2", false},
+    {"keep-filtered", "-kf", "--keep-filtered", &EditRequest::keep_filtered,
+     "with -fv, apply the records whose FILTER is neither PASS nor '.' too", false},
 }};
 
 // The options that place a single edit in a record of the input, which -new replaces.
 constexpr std::array<std::string_view, 3> kPlacingOptions{"start", "end", "record"};
+
+// The options that a VCF's variants replace.
+constexpr std::array<std::string_view, 3> kVcfReplaces{"insert", "start", "end"};
+
+bool replaced_by_vcf(const Option& option) {
+  return std::ranges::find(kVcfReplaces, option.key) != kVcfReplaces.end();
+}
 
 bool places_the_edit(const Option& option) {
   return std::ranges::find(kPlacingOptions, option.key) != kPlacingOptions.end();
@@ -299,6 +320,25 @@ void check_combination(const EditRequest& args) {
     throw UsageError("argument " + label(option_of("gene")) + " needs " +
                      label(option_of("lifted-annotation")));
   }
+  if (args.from_vcf.empty()) {
+    for (const char* key : {"for-sample", "from-haplotype", "keep-filtered"}) {
+      const bool given = key == std::string_view("for-sample")      ? !args.for_sample.empty()
+                         : key == std::string_view("keep-filtered") ? args.keep_filtered
+                                                                    : args.haplotype != 1;
+      if (given) {
+        throw UsageError("argument " + label(option_of(key)) + " needs " +
+                         label(option_of("from-vcf")));
+      }
+    }
+  }
+  if (args.haplotype != 1 && args.haplotype != 2) {
+    throw UsageError("argument " + label(option_of("from-haplotype")) +
+                     ": must be 1 or 2: " + in_quotes(std::to_string(args.haplotype)));
+  }
+  if (args.haplotype != 1 && args.for_sample.empty()) {
+    throw UsageError("argument " + label(option_of("from-haplotype")) + " needs " +
+                     label(option_of("for-sample")));
+  }
   if (!annotation_given && !args.lifted_annotation.empty()) {
     throw UsageError("argument " + label(option_of("lifted-annotation")) + " needs " +
                      label(option_of("annotation")) + " or " + label(option_of("add-annotation")));
@@ -339,12 +379,13 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     given[&option - kOptions.data()] = true;
   }
 
-  // A table of edits holds the positions.
+  // A table of edits holds the positions, and so do a VCF's variants.
   const bool batch = given[&option_of("batch") - kOptions.data()];
+  const bool from_vcf = given[&option_of("from-vcf") - kOptions.data()];
   for (std::size_t i = 0; i < kOptions.size(); ++i) {
-    if (batch && given[i] && kOptions[i].single_edit) {
+    if ((batch || from_vcf) && given[i] && kOptions[i].single_edit) {
       throw UsageError("argument " + label(kOptions[i]) + ": not allowed with argument " +
-                       label(option_of("batch")));
+                       label(option_of(batch ? "batch" : "from-vcf")));
     }
   }
   // A new record takes the place of the edit's positions.
@@ -359,7 +400,8 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   std::string missing;
   for (std::size_t i = 0; i < kOptions.size(); ++i) {
     if (given[i] || !kOptions[i].required || (batch && kOptions[i].single_edit) ||
-        (adds_record && places_the_edit(kOptions[i]))) {
+        (adds_record && places_the_edit(kOptions[i])) ||
+        (from_vcf && replaced_by_vcf(kOptions[i]))) {
       continue;
     }
     if (!missing.empty()) missing += ", ";

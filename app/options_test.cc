@@ -499,7 +499,8 @@ TEST(UsageLine, ListsEveryOptionInTableOrder) {
       "usage: fasplice [-h] -in INPUT -is INSERT ((-start START -end END [-rec RECORD] | -new "
       "NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] "
       "[-ann ANNOTATION] "
-      "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]");
+      "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]"
+      " [-fv FROM-VCF] [-fs FOR-SAMPLE] [-fh FROM-HAPLOTYPE] [-kf]");
 }
 
 TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
@@ -508,7 +509,8 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       "usage: fasplice [-h] -in INPUT -is INSERT ((-start START -end END [-rec RECORD] | -new "
       "NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] "
       "[-ann ANNOTATION] "
-      "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]\n"
+      "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]"
+      " [-fv FROM-VCF] [-fs FOR-SAMPLE] [-fh FROM-HAPLOTYPE] [-kf]\n"
       "\n"
       "replace and insert a new subsequence at a specific position in a single-fasta file\n"
       "\n"
@@ -572,7 +574,19 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       "  -wi, --with-index\n"
       "      also write the output's .fai (and the .gzi of a BGZF output), as samtools faidx "
       "does, even where none stood beside it; not for an output written into a pipe or "
-      "device\n");
+      "device\n"
+      "  -fv FROM-VCF, --from-vcf FROM-VCF\n"
+      "      apply the variants of this VCF or BCF (plain, gzip or BGZF; no index needed) to every "
+      "record they name: REF gives way to the allele; with -bat too, the table's edits as well; in "
+      "place of -is, -start and -end\n"
+      "  -fs FOR-SAMPLE, --for-sample FOR-SAMPLE\n"
+      "      with -fv, apply the allele of this sample's genotype (on the haplotype of -fh) "
+      "instead "
+      "of the first ALT; REF and missing alleles are not applied\n"
+      "  -fh FROM-HAPLOTYPE, --from-haplotype FROM-HAPLOTYPE\n"
+      "      with -fs, the haplotype of the genotype whose allele is applied: 1 (default) or 2\n"
+      "  -kf, --keep-filtered\n"
+      "      with -fv, apply the records whose FILTER is neither PASS nor '.' too\n");
 }
 
 TEST(VersionText, NamesTheProgramAndTheVersionOfTheCMakeProject) {

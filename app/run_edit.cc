@@ -8,14 +8,17 @@
 #include "base/io/error.h"
 #include "base/io/output_group.h"
 #include "base/source/byte_source.h"
+#include "base/source/memory_source.h"
 #include "edit/chain.h"
 #include "fasta/compress/bgzf_writer.h"
+#include "fasta/reader/index_store.h"
 #include "fasta/reader/indexed_fasta.h"
 #include "fasta/writer/output_index.h"
 #include "splice/edit_table.h"
 #include "splice/splice.h"
 #include "splice/write_fasta.h"
 #include "splice/write_genome.h"
+#include "vcf/variant_edits.h"
 
 namespace fasplice {
 namespace {
@@ -37,7 +40,16 @@ struct AnnotationSources {
 };
 
 EditPlan plan_for(const EditRequest& request, IndexedFasta& features, IndexedFasta& ist,
-                  const std::vector<TableEdit>& table) {
+                  const std::vector<TableEdit>& table, std::vector<std::string>& notes) {
+  if (!request.from_vcf.empty()) {
+    EditPlan plan = request.batch.empty() ? unedited_plan(features)
+                                          : splice_by_table(features, ist, table, request.batch);
+    const VariantSource source{request.from_vcf,
+                               {request.for_sample, static_cast<int>(request.haplotype)},
+                               request.keep_filtered};
+    for (std::string& note : add_variants(plan, features, source)) notes.push_back(std::move(note));
+    return plan;
+  }
   if (!request.batch.empty()) return splice_by_table(features, ist, table, request.batch);
   if (!request.new_record.empty()) {
     return splice_new_record(features, ist, request.new_record, request.reverse_complement,
@@ -127,11 +139,18 @@ void write_side_outputs(const EditRequest& request, const EditPlan& plan,
   }
 }
 
+// The insert file, or with a VCF and none given, a file of no record.
+IndexedFasta open_insert(const EditRequest& request) {
+  if (!request.insert.empty()) return IndexedFasta::open(request.insert);
+  return IndexedFasta::open(std::make_unique<MemorySource>("(no insert file)", ""),
+                            no_index_store());
+}
+
 }  // namespace
 
 std::vector<std::string> run_edit(const EditRequest& request) {
   IndexedFasta features = IndexedFasta::open(request.input);
-  IndexedFasta ist = IndexedFasta::open(request.insert);
+  IndexedFasta ist = open_insert(request);
   const std::vector<TableEdit> table =
       request.batch.empty() ? std::vector<TableEdit>{} : read_edit_table(request.batch);
   AnnotationSources annotations;
@@ -142,7 +161,7 @@ std::vector<std::string> run_edit(const EditRequest& request) {
   for (int attempt = 1;; ++attempt) {
     try {
       std::vector<std::string> notes;
-      const EditPlan plan = plan_for(request, features, ist, table);
+      const EditPlan plan = plan_for(request, features, ist, table, notes);
       if (plan.splice_repeated && features.record_count() > 1) {
         notes.push_back(repeated_splice_note(features));
       }

@@ -66,6 +66,7 @@ RunPaths::RunPaths(const EditRequest& args) : with_index_(args.with_index) {
   add("annotation", "", args.annotation, Use::kInput);
   add("add-annotation", "", args.add_annotation, Use::kInput);
   add("batch", "", args.batch, Use::kInput);
+  add("from-vcf", "", args.from_vcf, Use::kInput);
 }
 
 void RunPaths::add(const std::string& key, const std::string& suffix, const std::string& path,

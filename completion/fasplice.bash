@@ -16,15 +16,19 @@ _fasplice() {
       -c | -ch | -cha | -chai | -chain | --c | --ch | --cha | --chai | --chain | \
       -u | -un | -und | -undo | --u* | \
       -an | -ann | --an | --ann | --anno* | -ad | -add | --ad | --add* | \
-      -l | -li | -lif | -lift | --l | --li* | -b | -ba | -bat | --b* )
+      -l | -li | -lif | -lift | --l | --li* | -b | -ba | -bat | --b* | -fv | --from-v* )
       compopt -o filenames 2>/dev/null # refused when called outside completion
       mapfile -t COMPREPLY < <(compgen -f -- "$current")
       return
       ;;
     -s | -st | -sta | -star | -start | --s | --st | --sta | --star | --start | \
       -e | -en | -end | --e | --en | --end | -t | -th | -thr | --t | --th* | \
-      -re | -rec | --rec* | -g | -ge | -gen | -gene | --g* | -n | -ne | -new | --n*)
-      return # a position, a record or a gene name: nothing to offer
+      -re | -rec | --rec* | -g | -ge | -gen | -gene | --g* | -n | -ne | -new | --n* | -fs | --fo*)
+      return # a position, a record, a gene or a sample name: nothing to offer
+      ;;
+    -fh | --from-h*)
+      mapfile -t COMPREPLY < <(compgen -W '1 2' -- "$current")
+      return
       ;;
     -p | -pa | -par | -part | --p | --pa*)
       mapfile -t COMPREPLY < <(compgen -W 'split drop stretch' -- "$current")
@@ -36,7 +40,8 @@ _fasplice() {
     mapfile -t COMPREPLY < <(compgen -W '-in --input -is --insert -start --start -end --end
       -out --output -thr --threads -chain --chain -undo --undo-chain -wi --with-index -ann --annotation -lift --lifted-annotation
       -add --add-annotation -rec --record -rc --reverse-complement -bat --batch -part --partial
-      -gene --gene -new --new-record -h --help
+      -gene --gene -new --new-record -fv --from-vcf -fs --for-sample -fh --from-haplotype
+      -kf --keep-filtered -h --help
       -version --version' -- "$current")
   fi
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/io/error.h"
+
 namespace fasplice {
 namespace {
 
@@ -27,6 +29,12 @@ std::uint64_t EditedRecord::new_length() const {
     }
   }
   return length;
+}
+
+std::string EditPlan::source_of(const RecordEdit& edit) const {
+  if (!edit.has_allele()) return file_line(table_path, edit.table_line);
+  if (vcf_counts_records) return in_quotes(vcf_path) + " record " + std::to_string(edit.table_line);
+  return file_line(vcf_path, edit.table_line);
 }
 
 const EditedRecord* EditPlan::edits_of(std::size_t record) const {

@@ -24,8 +24,13 @@ struct RecordEdit {
   // It names the gene that the lift writes over an insert without features of its own.
   std::string label;
   std::uint64_t table_line = 0;  // the line of the table that gave it; 0 for the command line
+  // A variant's allele: its insert_length residues stand in the plan's allele_residues from this
+  // offset on (no insert record then). table_line holds the VCF line (or record number) then.
+  static constexpr std::uint64_t kNoAllele = static_cast<std::uint64_t>(-1);
+  std::uint64_t allele_offset = kNoAllele;
 
   bool has_insert() const { return insert_record != kNoInsert; }
+  bool has_allele() const { return allele_offset != kNoAllele; }
 };
 
 // A record of the input as the plan sees it.
@@ -68,6 +73,15 @@ struct EditPlan {
   // The table of edits that gave the edits (RecordEdit::table_line), for messages; empty for the
   // command line.
   std::string table_path;
+  // The residues that variants put in (see RecordEdit::allele_offset), one after the other, and
+  // the VCF that gave them, for messages.
+  std::string allele_residues;
+  std::string vcf_path;
+  bool vcf_counts_records = false;  // a BCF has no lines: the variants' table_line counts records
+
+  // Where an edit comes from, for messages: "'table' line 3", "'calls.vcf' line 12" or
+  // "'calls.bcf' record 5".
+  std::string source_of(const RecordEdit& edit) const;
 
   // The edits of record `record`, or nullptr where it is not edited.
   const EditedRecord* edits_of(std::size_t record) const;

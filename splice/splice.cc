@@ -126,9 +126,26 @@ std::string line_name(const RecordEdit& edit) {
   return name;
 }
 
-// Edits of one record, in order along it (insertions at one point in table order): removed ranges
-// must not overlap, and no insertion point may fall strictly inside a removed range.
-void order_and_check(EditedRecord& record, const std::string& table_path) {
+// The message for two edits of `record` that overlap: named by their table lines, or by their
+// files where a variant is one of them.
+std::string overlap_message(const EditPlan& plan, const EditedRecord& record,
+                            const RecordEdit& first, const RecordEdit& second) {
+  const bool variant = first.has_allele() || second.has_allele();
+  const auto name = [&](const RecordEdit& edit) {
+    if (!variant) return line_name(edit);
+    std::string source = plan.source_of(edit);
+    if (!edit.label.empty()) source += " (" + in_quotes(edit.label) + ")";
+    return source;
+  };
+  return (variant ? "" : in_quotes(plan.table_path) + ": ") + "the edits of " + name(first) +
+         " and " + name(second) + " overlap on record " + in_quotes(record.name) + " (" +
+         std::to_string(first.cut_start) + "-" + std::to_string(first.cut_end) + " and " +
+         std::to_string(second.cut_start) + "-" + std::to_string(second.cut_end) + ")";
+}
+
+}  // namespace
+
+void order_and_check(EditedRecord& record, const EditPlan& plan) {
   std::stable_sort(
       record.edits.begin(), record.edits.end(),
       [](const RecordEdit& a, const RecordEdit& b) { return a.cut_start < b.cut_start; });
@@ -138,17 +155,18 @@ void order_and_check(EditedRecord& record, const std::string& table_path) {
   for (const RecordEdit& edit : record.edits) {
     if (furthest != nullptr && edit.cut_start < furthest->cut_end &&
         (edit.cut_start > furthest->cut_start || edit.cut_end > edit.cut_start)) {
-      throw Error(in_quotes(table_path) + ": the edits of " + line_name(*furthest) + " and " +
-                  line_name(edit) + " overlap on record " + in_quotes(record.name) + " (" +
-                  std::to_string(furthest->cut_start) + "-" + std::to_string(furthest->cut_end) +
-                  " and " + std::to_string(edit.cut_start) + "-" + std::to_string(edit.cut_end) +
-                  ")");
+      throw Error(overlap_message(plan, record, *furthest, edit));
     }
     if (furthest == nullptr || edit.cut_end > furthest->cut_end) furthest = &edit;
   }
 }
 
-}  // namespace
+EditPlan unedited_plan(const IndexedFasta& features) {
+  require_a_record(features);
+  EditPlan plan;
+  plan.input_records = input_records_of(features);
+  return plan;
+}
 
 std::uint64_t resolve_position(std::int64_t position, std::uint64_t residue_count) {
   if (position < 0) {
@@ -266,7 +284,7 @@ EditPlan splice_by_table(IndexedFasta& features, IndexedFasta& ist,
                   in_quotes(record.name) + " is removed, but " + line_name(record.edits.front()) +
                   " edits it");
     }
-    order_and_check(record, table_path);
+    order_and_check(record, plan);
   }
   for (std::size_t record = 0; record < removed_by.size(); ++record) {
     if (removed_by[record] != 0) plan.remove_record(record, removed_by[record]);
@@ -276,7 +294,7 @@ EditPlan splice_by_table(IndexedFasta& features, IndexedFasta& ist,
 }
 
 std::vector<SequencePiece> pieces_of(const EditedRecord& record, IndexedFasta& features,
-                                     IndexedFasta& ist) {
+                                     IndexedFasta& ist, std::string_view alleles) {
   std::vector<SequencePiece> pieces;
   for (const NewStretch& stretch : new_layout(record)) {
     if (stretch.kept()) {
@@ -284,7 +302,9 @@ std::vector<SequencePiece> pieces_of(const EditedRecord& record, IndexedFasta& f
       continue;
     }
     const RecordEdit& edit = record.edits[stretch.edit];
-    if (edit.has_insert() && edit.insert_length > 0) {
+    if (edit.has_allele()) {
+      pieces.push_back({.held = alleles.substr(edit.allele_offset, edit.insert_length)});
+    } else if (edit.has_insert() && edit.insert_length > 0) {
       pieces.push_back({&ist, edit.insert_record, 0, edit.insert_length, edit.reverse_complement});
     }
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "edit/edit_plan.h"
@@ -63,9 +64,18 @@ EditPlan splice_new_record(IndexedFasta& features, IndexedFasta& ist, const std:
 EditPlan splice_by_table(IndexedFasta& features, IndexedFasta& ist,
                          const std::vector<TableEdit>& table, const std::string& table_path);
 
+// Every record of `features` as it stands, none edited: the plan that variants then edit.
+EditPlan unedited_plan(const IndexedFasta& features);
+
+// Puts the edits of `record` in order along it (by cut_start, insertions at one point in the order
+// given) and throws Error where two overlap: their removed ranges overlap, or one's insertion point
+// falls strictly inside the other's removed range. The message names both edits by their table
+// lines or VCF lines (see EditPlan::source_of).
+void order_and_check(EditedRecord& record, const EditPlan& plan);
+
 // The new residues of an edited record, piece after piece: old residues up to each edit's cut,
-// its insert, and on from its end.
+// its insert (a variant's from `alleles`, the plan's allele_residues), and on from its end.
 std::vector<SequencePiece> pieces_of(const EditedRecord& record, IndexedFasta& features,
-                                     IndexedFasta& ist);
+                                     IndexedFasta& ist, std::string_view alleles = {});
 
 }  // namespace fasplice

@@ -10,7 +10,11 @@
 namespace fasplice {
 
 void stream_piece(const SequencePiece& piece, ResidueSink& sink) {
-  if (piece.reverse_complement) {
+  if (piece.file == nullptr) {
+    if (!piece.held.empty()) {
+      sink.take({piece.held.data(), piece.held.size(), piece.held.size(), piece.held.size(), 0});
+    }
+  } else if (piece.reverse_complement) {
     stream_reverse_complement(*piece.file, piece.record, piece.begin, piece.end, sink);
   } else {
     piece.file->stream_residues(piece.record, piece.begin, piece.end, sink);

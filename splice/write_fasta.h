@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "fasta/reader/indexed_fasta.h"
 #include "fasta/writer/fasta_writer.h"
@@ -10,14 +11,15 @@
 
 namespace fasplice {
 
-// Residues [begin, end) of one record of an opened file, reverse-complemented where asked: one
-// piece of the output's sequence.
+// Residues [begin, end) of one record of an opened file, reverse-complemented where asked, or
+// residues held in memory (`held`, no file): one piece of the output's sequence.
 struct SequencePiece {
   IndexedFasta* file = nullptr;
   std::size_t record = 0;
   std::uint64_t begin = 0;
   std::uint64_t end = 0;
   bool reverse_complement = false;
+  std::string_view held = {};
 };
 
 // Pushes the residues of `piece` into `sink` (see IndexedFasta::stream_residues and

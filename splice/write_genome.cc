@@ -25,7 +25,7 @@ WrittenFasta write_genome(FastaOutput& output_file, IndexedFasta& features, Inde
     }
     if (const EditedRecord* edited = plan.edits_of(record)) {
       ResidueSink& sink = output_file.begin_record(layout.header_text);
-      for (const SequencePiece& piece : pieces_of(*edited, features, ist)) {
+      for (const SequencePiece& piece : pieces_of(*edited, features, ist, plan.allele_residues)) {
         stream_piece(piece, sink);
       }
       output_file.end_record();
@@ -45,7 +45,8 @@ WrittenFasta write_genome(FastaOutput& output_file, IndexedFasta& features, Inde
   for (const EditedRecord& added : plan.edited) {
     if (!plan.is_new_record(added)) continue;
     ResidueSink& sink = output_file.begin_record(added.name);
-    for (const SequencePiece& piece : pieces_of(added, features, ist)) stream_piece(piece, sink);
+    for (const SequencePiece& piece : pieces_of(added, features, ist, plan.allele_residues))
+      stream_piece(piece, sink);
     output_file.end_record();
   }
   return output_file.finish();

@@ -1,0 +1,272 @@
+// --from-vcf: a VCF's variants applied as edits, against bcftools consensus (FASTA and chain), and
+// the VCFs that fail a run.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/genome_text.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+
+namespace fasplice {
+namespace {
+
+using testing_support::have;
+using testing_support::Outcome;
+using testing_support::run_fasplice;
+using testing_support::ScratchDir;
+using testing_support::shell_in;
+
+// Three records in lines of 20, a soft-masked stretch on chr1 and chr2.
+constexpr char kGenome[] =
+    ">chr1 first\nACGTACGTACgtacgtacgt\nACGTACGTACGGCCAATTGG\n"
+    ">chr2\nAAAACCCCGGGGTTTTaaaa\nccccggggttttACGTACGT\n"
+    ">chr3\nGATTACAGATTACA\n";
+
+constexpr char kHeader[] =
+    "##fileformat=VCFv4.2\n##contig=<ID=chr1>\n##contig=<ID=chr2>\n##contig=<ID=chr3>\n"
+    "##contig=<ID=chrUn>\n##FILTER=<ID=q10,Description=\"low\">\n"
+    "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+    "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\ts1\ts2\n";
+
+// ID 'f': filtered; ID 'x': skipped here, but written literally by bcftools ('*', a breakend).
+constexpr char kRecords[] =
+    "chr1\t2\t.\tC\tT\t.\tPASS\t.\tGT\t1|0\t0|1\n"           // SNV
+    "chr1\t5\t.\tAC\tGG\t.\t.\t.\tGT\t0|1\t1|1\n"            // MNV
+    "chr1\t11\t.\tg\tGTTT\t.\tPASS\t.\tGT\t1|0\t0|1\n"       // insertion, soft-masked
+    "chr1\t13\t.\tacg\ta\t.\tPASS\t.\tGT\t1|1\t0|1\n"        // deletion
+    "chr1\t14\t.\tc\tT\t.\tPASS\t.\tGT\t1|1\t0|1\n"          // overlaps the deletion
+    "chr1\t18\tf\tCGT\tCC\t.\tq10\t.\tGT\t1|1\t1|1\n"        // filtered
+    "chr1\t21\t.\tAC\tGTTA\t.\tPASS\t.\tGT\t1|0\t1|0\n"      // complex
+    "chr1\t25\t.\tA\t<DEL>\t.\tPASS\t.\tGT\t1|1\t1|1\n"      // symbolic
+    "chr1\t27\tx\tG\tG]chr2:5]\t.\tPASS\t.\tGT\t1|1\t1|1\n"  // breakend
+    "chr1\t30\t.\tCG\tC,CT\t.\tPASS\t.\tGT\t2|1\t1|2\n"      // two ALTs
+    "chr2\t3\tx\tA\t*\t.\tPASS\t.\tGT\t1|1\t1|1\n"           // '*'
+    "chr2\t17\t.\taaaa\tt\t.\tPASS\t.\tGT\t0/1\t1|0\n"       // unphased
+    "chr2\t22\t.\tc\tacc\t.\tPASS\t.\tGT\t.|1\t1|.\n"        // missing alleles
+    "chr2\t30\t.\tttt\tT\t.\tPASS\t.\tGT\t1|0\t0|1\n"        // upper-case allele in lower case
+    "chr2\t33\t.\tA\tAGG\t.\tPASS\t.\tGT\t1|1\t0|0\n"
+    "chr3\t4\t.\tT\tTAAA\t.\t.\t.\tGT\t0|1\t1|0\n"
+    "chrUn\t5\t.\tA\tC\t.\tPASS\t.\tGT\t1|1\t1|1\n";  // a contig the FASTA lacks
+
+// Old position -> new position (or -1) of every residue of every chain's target record.
+std::map<std::string, std::vector<std::int64_t>> positions_through(const std::string& chains) {
+  std::map<std::string, std::vector<std::int64_t>> mapped;
+  std::istringstream in(chains);
+  std::string line;
+  std::vector<std::int64_t>* record = nullptr;
+  std::int64_t old_at = 0, new_at = 0;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    if (line.starts_with("chain")) {
+      std::string word, name, strand;
+      std::int64_t score, size, start, end;
+      words >> word >> score >> name >> size >> strand >> start >> end;
+      record = &mapped[name];
+      record->assign(static_cast<std::size_t>(size), -1);
+      std::string query_name, query_size, query_strand;
+      words >> query_name >> query_size >> query_strand >> new_at;
+      old_at = start;
+      continue;
+    }
+    std::int64_t block = 0, old_gap = 0, new_gap = 0;
+    if (record == nullptr || !(words >> block)) continue;
+    words >> old_gap >> new_gap;
+    for (std::int64_t i = 0; i < block && old_at + i < std::int64_t(record->size()); ++i) {
+      (*record)[static_cast<std::size_t>(old_at + i)] = new_at + i;
+    }
+    old_at += block + old_gap;
+    new_at += block + new_gap;
+  }
+  return mapped;
+}
+
+// Our FASTA and chain against bcftools consensus's for each choice of allele, with the VCF read
+// in each of its forms.
+TEST(FromVcf, WritesTheFastaAndChainOfBcftoolsConsensus) {
+  if (!have("bcftools") || !have("bgzip")) GTEST_SKIP() << "bcftools and bgzip are needed";
+  ScratchDir dir;
+  dir.write("g.fa", kGenome);
+  dir.write("v.vcf", std::string(kHeader) + kRecords);
+  // bcftools gets the records it reads as we do (filtered ones where they are not applied).
+  ASSERT_EQ(shell_in(dir,
+                     "grep -vP '\\t[x]\\t' v.vcf | bgzip > kf.vcf.gz && bcftools index kf.vcf.gz"
+                     " && grep -vP '\\t[fx]\\t' v.vcf | bgzip > b.vcf.gz && bcftools index "
+                     "b.vcf.gz && bgzip -c v.vcf > v.vcf.bgz && gzip -c v.vcf > v.vcf.gz && "
+                     "bcftools view -Ob -o v.bcf v.vcf"),
+            0);
+  const struct {
+    const char* name;
+    std::vector<std::string> ours;
+    std::string theirs;
+  } cases[] = {
+      {"first ALT", {}, "b.vcf.gz"},
+      {"first ALT, filtered kept", {"--keep-filtered"}, "kf.vcf.gz"},
+      {"s1 haplotype 1", {"--for-sample", "s1"}, "b.vcf.gz -s s1 -H 1"},
+      {"s1 haplotype 2", {"-fs", "s1", "-fh", "2"}, "b.vcf.gz -s s1 -H 2"},
+      {"s2 haplotype 1", {"-fs", "s2", "-fh", "1"}, "b.vcf.gz -s s2 -H 1"},
+      {"s2 haplotype 2", {"-fs", "s2", "--from-haplotype", "2"}, "b.vcf.gz -s s2 -H 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(shell_in(dir, "bcftools consensus -f g.fa -c theirs.chain " + c.theirs +
+                                " > theirs.fa 2>/dev/null"),
+              0);
+    const std::string theirs = ScratchDir::read(dir.path("theirs.fa"));
+    ASSERT_NE(theirs.find(">chr3"), std::string::npos);
+    for (const char* vcf : {"v.vcf", "v.vcf.bgz", "v.vcf.gz", "v.bcf"}) {
+      SCOPED_TRACE(vcf);
+      std::vector<std::string> arguments = {"-in",  "g.fa",    "--from-vcf", vcf,
+                                            "-out", "ours.fa", "-chain",     "ours.chain"};
+      arguments.insert(arguments.end(), c.ours.begin(), c.ours.end());
+      const Outcome outcome = run_fasplice(dir, arguments);
+      ASSERT_EQ(outcome.status, 0) << outcome.err;
+      EXPECT_EQ(ScratchDir::read(dir.path("ours.fa")), theirs);
+      EXPECT_EQ(positions_through(ScratchDir::read(dir.path("ours.chain"))),
+                positions_through(ScratchDir::read(dir.path("theirs.chain"))));
+    }
+  }
+}
+
+// What is applied and skipped, counted on standard error; the VCF through a pipe.
+TEST(FromVcf, CountsVariantsByKindAndSkippedRecordsByReason) {
+  if (!have("bash")) GTEST_SKIP() << "bash is needed";
+  ScratchDir dir;
+  dir.write("g.fa", kGenome);
+  dir.write("v.vcf", std::string(kHeader) + kRecords);
+  ASSERT_EQ(
+      shell_in(dir, "bash -c '" FASPLICE_BINARY " -in g.fa -fv <(cat v.vcf) -out o.fa 2> err.txt'"),
+      0);
+  const std::string err = ScratchDir::read(dir.path("err.txt"));
+  EXPECT_NE(err.find("applied 11 variants of '/dev/fd/"), std::string::npos) << err;
+  EXPECT_NE(err.find(": 1 SNV, 1 MNV, 3 insertions, 3 deletions, 3 complex\n"), std::string::npos)
+      << err;
+  for (const char* skipped :
+       {"skipped 6 records", "1 filtered", "1 symbolic allele;", "1 '*' allele;", "1 breakend;",
+        "1 overlapping a variant applied before;", "1 on a contig that the FASTA lacks;",
+        "first skipped: line 13 (overlapping", "line 14 (filtered"}) {
+    EXPECT_NE(err.find(skipped), std::string::npos) << skipped << "\n" << err;
+  }
+}
+
+// A VCF that fails the run names what failed and where; no output is written.
+TEST(FromVcf, FailsOnVcfsThatCannotBeApplied) {
+  const std::string one_sample_header =
+      "##fileformat=VCFv4.2\n##contig=<ID=chr1>\n##contig=<ID=chr2>\n"
+      "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+      "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\tsampleA\n";
+  const struct {
+    const char* name;
+    std::string records;
+    std::vector<std::string> extra;
+    std::vector<std::string> message_parts;
+  } cases[] = {
+      {"REF that the genome does not hold",
+       "chr1\t2\t.\tC\tT\t.\t.\t.\tGT\t1\nchr1\t12\t.\tTTA\tT\t.\t.\t.\tGT\t1\n",
+       {},
+       {"'v.vcf' line 7: REF 'TTA' at 'chr1' position 12", "the genome, which holds 'tac'"}},
+      {"position before the one above",
+       "chr1\t9\t.\tA\tT\t.\t.\t.\tGT\t1\nchr1\t3\t.\tG\tT\t.\t.\t.\tGT\t1\n",
+       {},
+       {"'v.vcf' line 7: the VCF is not sorted: position 3 on contig 'chr1' comes after position "
+        "9"}},
+      {"contig that comes back",
+       "chr1\t9\t.\tA\tT\t.\t.\t.\tGT\t1\nchr2\t3\t.\tA\tT\t.\t.\t.\tGT\t1\n"
+       "chr1\t20\t.\tt\tA\t.\t.\t.\tGT\t1\n",
+       {},
+       {"'v.vcf' line 8: the VCF is not sorted: contig 'chr1' comes back"}},
+      {"unknown sample",
+       "chr1\t9\t.\tA\tT\t.\t.\t.\tGT\t1\n",
+       {"-fs", "sampleB"},
+       {"'v.vcf' holds no sample 'sampleB'; its sample is 'sampleA'"}},
+      {"no contig of the VCF in the FASTA",
+       "1\t9\t.\tA\tT\t.\t.\t.\tGT\t1\n2\t3\t.\tA\tT\t.\t.\t.\tGT\t1\n",
+       {},
+       {"no variant of 'v.vcf' applied", "such as '1'", "'1' and 'chr1'"}},
+      {"table edit over a variant",
+       "chr1\t9\t.\tA\tT\t.\t.\t.\tGT\t1\n",
+       {"-is", "ins.fa", "-bat", "t.tsv"},
+       {"the edits of 't.tsv' line 2 and 'v.vcf' line 6 overlap on record 'chr1' (5-10 and 8-9)"}},
+      {"variant on a record that the table removes",
+       "chr3\t2\t.\tA\tT\t.\t.\t.\tGT\t1\n",
+       {"-is", "ins.fa", "-bat", "t.tsv"},
+       {"'t.tsv' line 3: record 'chr3' is removed, but 'v.vcf' line 6 is a variant on it"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.write("g.fa", kGenome);
+    dir.write("v.vcf", one_sample_header + c.records);
+    dir.write("ins.fa", ">ins\nGGGG\n");
+    dir.write("t.tsv", "chr2\t0\t0\tins\nchr1\t5\t10\t.\nchr3\t.\t.\t.\n");
+    std::vector<std::string> arguments = {"-in", "g.fa", "-fv", "v.vcf", "-out", "o.fa"};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    const Outcome outcome = run_fasplice(dir, arguments);
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    for (const std::string& part : c.message_parts) {
+      EXPECT_NE(outcome.err.find(part), std::string::npos) << part << "\n" << outcome.err;
+    }
+    EXPECT_FALSE(ScratchDir::exists(dir.path("o.fa")));
+  }
+}
+
+// The options that pick records and alleles need a VCF, a haplotype is 1 or 2, and the output
+// never replaces the VCF.
+TEST(FromVcf, RefusesOptionsWithoutAVcfAndAnOutputOverIt) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"-fs", "s1", "-is", "ins.fa", "-start", "1", "-end", "2"},
+       2,
+       "argument -fs/--for-sample needs -fv/--from-vcf"},
+      {{"-kf", "-is", "ins.fa", "-start", "1", "-end", "2"},
+       2,
+       "argument -kf/--keep-filtered needs -fv/--from-vcf"},
+      {{"-fv", "v.vcf", "-fs", "s1", "-fh", "3"}, 2, "-fh/--from-haplotype: must be 1 or 2: '3'"},
+      {{"-fv", "v.vcf", "-fh", "2"}, 2, "-fh/--from-haplotype needs -fs/--for-sample"},
+      {{"-fv", "v.vcf", "-start", "1"}, 2, "-start/--start: not allowed with argument -fv"},
+      {{"-fv", "o.fa"}, 1, "is the same file as -fv/--from-vcf 'o.fa'"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    dir.write("g.fa", kGenome);
+    dir.write("ins.fa", ">ins\nGGGG\n");
+    const std::string vcf = std::string(kHeader) + kRecords;
+    dir.write("v.vcf", vcf);
+    dir.write("o.fa", vcf);
+    std::vector<std::string> arguments = {"-in", "g.fa", "-out", "o.fa"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome outcome = run_fasplice(dir, arguments);
+    EXPECT_EQ(outcome.status, c.status) << outcome.err;
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    EXPECT_EQ(ScratchDir::read(dir.path("o.fa")), vcf);
+  }
+}
+
+// A table's edits and the variants in one run, on one record and on others.
+TEST(FromVcf, AppliesATableOfEditsAlongWithTheVariants) {
+  ScratchDir dir;
+  dir.write("g.fa", kGenome);
+  dir.write("v.vcf",
+            "##fileformat=VCFv4.2\n##contig=<ID=chr1>\n"
+            "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n"
+            "chr1\t2\t.\tC\tT\t.\t.\t.\nchr1\t21\t.\tA\tAGG\t.\t.\t.\n");
+  dir.write("ins.fa", ">ins\nNNNN\n");
+  dir.write("t.tsv", "chr1\t3\t5\tins\nchr2\t0\t4\t.\n");
+  const Outcome outcome = run_fasplice(
+      dir, {"-in", "g.fa", "-fv", "v.vcf", "-is", "ins.fa", "-bat", "t.tsv", "-out", "o.fa"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const auto records = testing_support::records_of(ScratchDir::read(dir.path("o.fa")));
+  EXPECT_EQ(records.at("chr1"), "ATGNNNNCGTACgtacgtacgtAGGCGTACGTACGGCCAATTGG");
+  EXPECT_EQ(records.at("chr2"), "CCCCGGGGTTTTaaaaccccggggttttACGTACGT");
+  EXPECT_EQ(records.at("chr3"), "GATTACAGATTACA");
+}
+
+}  // namespace
+}  // namespace fasplice
