@@ -37,6 +37,10 @@ struct EditRequest {
   // The name of a gene written into the lifted annotation over an insert without features of its
   // own (a table of edits gives one per edit in its name column).
   std::string gene;
+  // A table of the edits and the features of the annotation that each touches.
+  std::string report;
+  // Plans and checks the run, writes the report (or a summary on standard error) and nothing else.
+  bool dry_run = false;
 
   // Where the lift puts the features that cannot follow the edits.
   std::string unmapped_annotation() const { return lifted_annotation + ".unmapped"; }

@@ -34,7 +34,7 @@ struct Option {
 // The one table behind parsing, the usage line and the help text, in their order. Forms added
 // later begin with no leading part that an earlier form accepts, so that no command line changes
 // its meaning.
-constexpr std::array<Option, 18> kOptions{{
+constexpr std::array<Option, 20> kOptions{{
     {"input", "-in", "--input", &EditRequest::input, "input single-fasta file"},
     {"insert", "-is", "--insert", &EditRequest::insert,
      "input single-fasta file with the sequence to insert"},
@@ -95,6 +95,15 @@ constexpr std::array<Option, 18> kOptions{{
     {"with-index", "-wi", "--with-index", &EditRequest::with_index,
      "also write the output's .fai (and the .gzi of a BGZF output), as samtools faidx does, even "
      "where none stood beside it; not for an output written into a pipe or device",
+     false},
+    {"report", "-fx", "--report", &EditRequest::report,
+     "also write a tab-separated table of the edits and, with -ann, each feature that an edit "
+     "touches with its gene, transcript and effect (deleted, substituted, trimmed, split, contains "
+     "the edit, edit in an intron, frameshift); compressed by its name as -out",
+     false},
+    {"dry-run", "-dry", "--dry-run", &EditRequest::dry_run,
+     "plan and check the run as it would go, write the -fx report if asked (else a summary on "
+     "standard error) and no other output; the exit status is that of the run",
      false},
 }};
 

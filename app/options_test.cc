@@ -436,6 +436,53 @@ TEST(ParseCommandLine, TakesTheUndoChainAndTheIndexSwitchInEveryForm) {
   }
 }
 
+// -fx and -dry in every form; the leading parts that were ambiguous or named another option
+// before them still do.
+TEST(ParseCommandLine, TakesTheReportAndTheDryRunInEveryForm) {
+  const Arguments five = {"-in", "a", "-is", "b", "-start", "1", "-end", "2", "-out", "c"};
+  const struct {
+    Arguments extra;
+    std::string report;
+    bool dry_run;
+    std::string record;
+  } cases[] = {
+      {{}, "", false, ""},
+      {{"-fx", "r.tsv", "-dry"}, "r.tsv", true, ""},
+      {{"--report=r.gz", "--dry-run"}, "r.gz", true, ""},
+      {{"--rep", "x", "-d"}, "x", true, ""},
+      {{"-f", "x", "--d", "-re", "chr1"}, "x", true, "chr1"},
+  };
+  for (const auto& c : cases) {
+    Arguments arguments = five;
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    SCOPED_TRACE(joined(arguments));
+    const EditRequest args = parse_command_line(arguments).args;
+    EXPECT_EQ(args.report, c.report);
+    EXPECT_EQ(args.dry_run, c.dry_run);
+    EXPECT_EQ(args.record, c.record);
+  }
+  for (const auto& [extra, message] : std::vector<std::pair<Arguments, std::string>>{
+           {{"-dry=yes"}, "argument -dry/--dry-run: takes no value: '-dry=yes'"},
+           {{"-fx"}, "argument -fx/--report: expected one argument"},
+           {{"--re", "x"},
+            "ambiguous option: --re could match --record, --reverse-complement, --report"},
+       }) {
+    SCOPED_TRACE(joined(extra));
+    EXPECT_EQ(usage_error_after_five(extra), message);
+  }
+  // Their forms but --report (whose "--re" was ambiguous before) lead no other form.
+  for (std::string_view form : {"-fx", "-dry", "--dry-run"}) {
+    for (std::size_t length = form.find_first_not_of('-') + 1; length <= form.size(); ++length) {
+      const std::string_view part = form.substr(0, length);
+      for (const OptionForms& other : option_forms()) {
+        if (other.short_form == form || other.long_form == form) continue;
+        EXPECT_FALSE(other.short_form.starts_with(part)) << part << " leads " << other.short_form;
+        EXPECT_FALSE(other.long_form.starts_with(part)) << part << " leads " << other.long_form;
+      }
+    }
+  }
+}
+
 // -undo and -wi came after the others: no leading part of their forms (past the dashes) leads any
 // other form, so every command line that parsed before means what it meant.
 TEST(ParseCommandLine, LaterFormsShareNoLeadingPartWithAnyOtherForm) {
@@ -496,7 +543,8 @@ TEST(UsageLine, ListsEveryOptionInTableOrder) {
       "usage: fasplice [-h] -in INPUT -is INSERT ((-start START -end END [-rec RECORD] | -new "
       "NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] "
       "[-ann ANNOTATION] "
-      "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]");
+      "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi] "
+      "[-fx REPORT] [-dry]");
 }
 
 TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
@@ -505,7 +553,8 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       "usage: fasplice [-h] -in INPUT -is INSERT ((-start START -end END [-rec RECORD] | -new "
       "NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] "
       "[-ann ANNOTATION] "
-      "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]\n"
+      "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi] "
+      "[-fx REPORT] [-dry]\n"
       "\n"
       "replace and insert a new subsequence at a specific position in a single-fasta file\n"
       "\n"
@@ -568,7 +617,14 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       "  -wi, --with-index\n"
       "      also write the output's .fai (and the .gzi of a BGZF output), as samtools faidx "
       "does, even where none stood beside it; not for an output written into a pipe or "
-      "device\n");
+      "device\n"
+      "  -fx REPORT, --report REPORT\n"
+      "      also write a tab-separated table of the edits and, with -ann, each feature that an "
+      "edit touches with its gene, transcript and effect (deleted, substituted, trimmed, split, "
+      "contains the edit, edit in an intron, frameshift); compressed by its name as -out\n"
+      "  -dry, --dry-run\n"
+      "      plan and check the run as it would go, write the -fx report if asked (else a summary "
+      "on standard error) and no other output; the exit status is that of the run\n");
 }
 
 TEST(VersionText, NamesTheProgramAndTheVersionOfTheCMakeProject) {

@@ -33,7 +33,8 @@ const char kUsageLine[] =
     "usage: fasplice [-h] -in INPUT -is INSERT ((-start START -end END [-rec RECORD] | -new "
     "NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] [-ann "
     "ANNOTATION] "
-    "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]";
+    "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi] "
+    "[-fx REPORT] [-dry]";
 
 TEST(CommandLine, RejectsBadUsageWithStatusTwoAndTouchesNoFile) {
   const struct {
