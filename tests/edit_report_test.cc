@@ -80,7 +80,7 @@ TEST(EditReport, GivesEachEffectOfATableOfEdits) {
             "chr1\t19\t22\tsub\t+\tsubst\n"      // 3 residues for 3, in exon and CDS 1
             "chr1\t44\t50\t.\t+\tintron\n"       // between the exons of t1
             "chr1\t64\t65\t.\t+\tframeshift\n"   // one residue of CDS 2
-            "chr1\t120\t125\t.\t+\tnone\n"       // between g1 and g2
+            "chr1\t100\t125\t.\t+\tnone\n"       // from the end of g1 on
             "chr1\t170\t170\tins\t-\tsplit\n"    // into the exon of t2
             "chr1\t240\t260\t.\t+\ttrim\n"       // over the end of g2
             "chr1\t264\t295\t.\t+\tdeleted\n");  // g3 whole
@@ -90,9 +90,9 @@ TEST(EditReport, GivesEachEffectOfATableOfEdits) {
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::string edits[] = {
       "subst\tchr1\t19\t22\t19\t22\t+\t0",         "intron\tchr1\t44\t50\t44\t44\t.\t-6",
-      "frameshift\tchr1\t64\t65\t58\t58\t.\t-1",   "none\tchr1\t120\t125\t113\t113\t.\t-5",
-      "split\tchr1\t170\t170\t158\t166\t-\t8",     "trim\tchr1\t240\t260\t236\t236\t.\t-20",
-      "deleted\tchr1\t264\t295\t240\t240\t.\t-31",
+      "frameshift\tchr1\t64\t65\t58\t58\t.\t-1",   "none\tchr1\t100\t125\t93\t93\t.\t-25",
+      "split\tchr1\t170\t170\t138\t146\t-\t8",     "trim\tchr1\t240\t260\t216\t216\t.\t-20",
+      "deleted\tchr1\t264\t295\t220\t220\t.\t-31",
   };
   const auto g1 = [](const std::string& what) { return what + "\tg1\tg1_name"; };
   const std::string t1 = "\tt1\tt1_name\t", t2 = "\tt2\tt2_name\t", t3 = "\tt3\tt3_name\t";
@@ -184,16 +184,20 @@ TEST(EditReport, GeneSetsAgreeWithBedtoolsIntersect) {
   dir.write("g.fa", ">chr1\n" + in_lines_of_60(residues_of_length(kLength)));
   dir.write("ins.fa", ">ins\nACGTACGTAC\n");
   std::string gtf;
-  for (int gene = 0, start = 50; start + 400 < kLength; ++gene, start += 150 + (gene * 37) % 300) {
+  // Starts and ends on a grid of 10, so that many edits end where a gene starts or start where
+  // one ends, and touch it by no residue.
+  for (int gene = 0, start = 51; start + 400 < kLength;
+       ++gene, start += 150 + (gene * 37) % 30 * 10) {
     const std::string id = "g" + std::to_string(gene), t = id + ".t";
-    const int end = start + 100 + (gene * 53) % 300;
+    const int end = start + 99 + (gene * 53) % 30 * 10;
     gtf += gtf_line("gene", start, end, id) + gtf_line("transcript", start, end, id, t) +
            gtf_line("exon", start, start + 40, id, t) + gtf_line("exon", end - 30, end, id, t);
   }
   dir.write("a.gtf", gtf);
   std::string table, bed;
-  for (int edit = 0, start = 100; start + 200 < kLength; ++edit, start += 300 + (edit * 71) % 500) {
-    const int end = start + 1 + (edit * 29) % 120;
+  for (int edit = 0, start = 100; start + 200 < kLength;
+       ++edit, start += 300 + (edit * 71) % 50 * 10) {
+    const int end = start + 10 + (edit * 29) % 12 * 10;
     const std::string name = "e" + std::to_string(edit);
     table += "chr1\t" + std::to_string(start) + "\t" + std::to_string(end) + "\t" +
              (edit % 3 == 0 ? "ins" : ".") + "\t+\t" + name + "\n";
