@@ -223,7 +223,6 @@ void find_touched_features(const EditPlan& plan, ByteSource& annotation,
             feature.start = std::to_string(a);
             feature.end = std::to_string(b);
             if (bed.column_count > 3) feature.transcript_id = bed.columns[3];
-            feature.part = true;
           } else {
             feature = gff_row(format, gff);
           }

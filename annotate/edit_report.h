@@ -35,7 +35,8 @@ inline constexpr const char* kReportHeader =
 // reads it; null for none), read once from its start. An edit touches a feature where it removes
 // one of the feature's residues, or puts its insert in between two of them. GFF3 genes and
 // transcripts are found by the Parent attributes of the touched features; GTF ones by gene_id,
-// transcript_id, gene_name and transcript_name; a BED line's name stands as its transcript ID.
+// transcript_id, gene_name and transcript_name. A BED line's name stands as its transcript ID, and
+// the line is read as the lift reads one, whole: an insert within it is "contains the edit".
 // Holds the lines of the touched features only. Throws Error naming the file and line for a
 // malformed feature line.
 std::string edit_report(const EditPlan& plan, ByteSource* annotation);

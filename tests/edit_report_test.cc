@@ -124,8 +124,9 @@ TEST(EditReport, GivesEachEffectOfATableOfEdits) {
 }
 
 // GFF3 names genes and transcripts through Parent; an edit's line says where it lands in the new
-// record, after the edits before it; without -ann each edit has one line.
-TEST(EditReport, FindsGff3GenesByParentAndListsEditsWithoutAnnotation) {
+// record, after the edits before it; a BED line counts as one whole feature; without -ann each edit
+// has one line.
+TEST(EditReport, FindsGff3GenesByParentReadsBedLinesWholeAndListsEditsAlone) {
   ScratchDir dir;
   write_small_genome(dir);
   dir.write("a.gff3",
@@ -162,6 +163,21 @@ TEST(EditReport, FindsGff3GenesByParentAndListsEditsWithoutAnnotation) {
                       "in_cds 27 CDS gA GeneA mA TxA split",
                   }));
 
+  // A BED line is lifted whole, stretched over an insert within it.
+  dir.write("a.bed", "chr1\t5\t100\tbedA\t0\t+\n");
+  std::vector<std::string> with_bed = run;
+  for (const char* argument : {"-ann", "a.bed", "-lift", "o.bed", "-fx", "r.tsv"}) {
+    with_bed.push_back(argument);
+  }
+  outcome = run_fasplice(dir, with_bed);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const auto bed_rows = rows_of(read_file(dir.path("r.tsv")));
+  ASSERT_EQ(bed_rows.size(), 3u);
+  for (const auto& row : {bed_rows[1], bed_rows[2]}) {
+    EXPECT_EQ(row[8] + " " + row[9] + " " + row[10] + " " + row[13] + " " + row[15],
+              "BED 5 100 bedA contains the edit");
+  }
+
   std::vector<std::string> without = run;
   for (const char* argument : {"-fx", "r.tsv.gz"}) without.push_back(argument);
   outcome = run_fasplice(dir, without);
@@ -188,7 +204,7 @@ TEST(EditReport, GeneSetsAgreeWithBedtoolsIntersect) {
   // one ends, and touch it by no residue.
   for (int gene = 0, start = 51; start + 400 < kLength;
        ++gene, start += 150 + (gene * 37) % 30 * 10) {
-    const std::string id = "g" + std::to_string(gene), t = id + ".t";
+    const std::string id = std::string("g").append(std::to_string(gene)), t = id + ".t";
     const int end = start + 99 + (gene * 53) % 30 * 10;
     gtf += gtf_line("gene", start, end, id) + gtf_line("transcript", start, end, id, t) +
            gtf_line("exon", start, start + 40, id, t) + gtf_line("exon", end - 30, end, id, t);
@@ -198,7 +214,7 @@ TEST(EditReport, GeneSetsAgreeWithBedtoolsIntersect) {
   for (int edit = 0, start = 100; start + 200 < kLength;
        ++edit, start += 300 + (edit * 71) % 50 * 10) {
     const int end = start + 10 + (edit * 29) % 12 * 10;
-    const std::string name = "e" + std::to_string(edit);
+    const std::string name = std::string("e").append(std::to_string(edit));
     table += "chr1\t" + std::to_string(start) + "\t" + std::to_string(end) + "\t" +
              (edit % 3 == 0 ? "ins" : ".") + "\t+\t" + name + "\n";
     bed += "chr1\t" + std::to_string(start) + "\t" + std::to_string(end) + "\t" + name + "\n";
