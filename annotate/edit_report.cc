@@ -72,7 +72,7 @@ unsigned effects_on(const EditSpan& edit, std::uint64_t a, std::uint64_t b, bool
 struct FeatureRow {
   std::string type, start, end;
   std::string gene_id, gene_name, transcript_id, transcript_name;
-  std::string id, parent, name;  // GFF3, to find the gene and transcript
+  std::string id, parents, name;  // GFF3, to find the gene and transcript
   bool part = false;
   unsigned effects = 0;
 };
@@ -103,8 +103,7 @@ FeatureRow gff_row(AnnotationFormat format, const GffLine& line) {
   }
   row.id = attribute_value(format, line.attributes, "ID");
   row.name = attribute_value(format, line.attributes, "Name");
-  const std::string_view parents = attribute_value(format, line.attributes, "Parent");
-  row.parent = parents.substr(0, parents.find(','));
+  row.parents = attribute_value(format, line.attributes, "Parent");
   return row;
 }
 
@@ -116,10 +115,20 @@ void name_gff3_genes(std::vector<FeatureRow>& rows, std::set<std::string>& with_
   for (const FeatureRow& row : rows) {
     if (!row.id.empty()) by_id.emplace(row.id, &row);
   }
+  const auto first_parent = [](const FeatureRow& row) {
+    return std::string_view(row.parents).substr(0, row.parents.find(','));
+  };
+  for (FeatureRow& row : rows) {
+    // A part shared by transcripts touches each of them.
+    if (!row.part) continue;
+    for_each_listed(row.parents,
+                    [&](std::string_view parent) { with_touched_parts.emplace(parent); });
+  }
   for (FeatureRow& row : rows) {
     std::vector<const FeatureRow*> line{&row};
-    for (auto found = by_id.find(row.parent); found != by_id.end() && line.size() <= by_id.size();
-         found = by_id.find(line.back()->parent)) {
+    for (auto found = by_id.find(first_parent(row));
+         found != by_id.end() && line.size() <= by_id.size();
+         found = by_id.find(first_parent(*line.back()))) {
       line.push_back(found->second);
       if (row.part) with_touched_parts.insert(found->second->id);
     }

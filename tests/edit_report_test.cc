@@ -123,9 +123,9 @@ TEST(EditReport, GivesEachEffectOfATableOfEdits) {
   EXPECT_NE(read_file(dir.path("o.gtf")).find("\"contains_edit,frameshift\""), std::string::npos);
 }
 
-// GFF3 names genes and transcripts through Parent; an edit's line says where it lands in the new
-// record, after the edits before it; a BED line counts as one whole feature; without -ann each edit
-// has one line.
+// GFF3 names genes and transcripts through Parent (an exon of two transcripts is in both); an
+// edit's line says where it lands in the new record, after the edits before it; a BED line counts
+// as one whole feature; without -ann each edit has one line.
 TEST(EditReport, FindsGff3GenesByParentReadsBedLinesWholeAndListsEditsAlone) {
   ScratchDir dir;
   write_small_genome(dir);
@@ -133,7 +133,8 @@ TEST(EditReport, FindsGff3GenesByParentReadsBedLinesWholeAndListsEditsAlone) {
             "##gff-version 3\n"
             "chr1\tt\tgene\t11\t100\t.\t+\t.\tID=gA;Name=GeneA\n"
             "chr1\tt\tmRNA\t11\t100\t.\t+\t.\tID=mA;Parent=gA;Name=TxA\n"
-            "chr1\tt\texon\t11\t40\t.\t+\t.\tParent=mA\n"
+            "chr1\tt\tmRNA\t11\t100\t.\t+\t.\tID=mB;Parent=gA;Name=TxB\n"
+            "chr1\tt\texon\t11\t40\t.\t+\t.\tParent=mA,mB\n"
             "chr1\tt\tCDS\t21\t40\t.\t+\t0\tID=cA;Parent=mA\n"
             "chr1\tt\texon\t61\t100\t.\t+\t.\tParent=mA\n");
   dir.write("edits.tsv", "chr1\t9\t12\t.\t+\tleft\nchr1\t30\t30\tins\t+\tin_cds\n");
@@ -156,9 +157,11 @@ TEST(EditReport, FindsGff3GenesByParentReadsBedLinesWholeAndListsEditsAlone) {
   EXPECT_EQ(seen, (std::vector<std::string>{
                       "left 9 gene gA GeneA . . trimmed",
                       "left 9 mRNA gA GeneA mA TxA trimmed",
+                      "left 9 mRNA gA GeneA mB TxB trimmed",
                       "left 9 exon gA GeneA mA TxA trimmed",
                       "in_cds 27 gene gA GeneA . . contains the edit",
                       "in_cds 27 mRNA gA GeneA mA TxA contains the edit",
+                      "in_cds 27 mRNA gA GeneA mB TxB contains the edit",
                       "in_cds 27 exon gA GeneA mA TxA split",
                       "in_cds 27 CDS gA GeneA mA TxA split",
                   }));
