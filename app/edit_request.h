@@ -44,6 +44,10 @@ struct EditRequest {
   std::string for_sample;
   std::int64_t haplotype = 1;
   bool keep_filtered = false;
+  // A table of the edits and the features of the annotation that each touches.
+  std::string report;
+  // Plans and checks the run, writes the report (or a summary on standard error) and nothing else.
+  bool dry_run = false;
 
   // Where the lift puts the features that cannot follow the edits.
   std::string unmapped_annotation() const { return lifted_annotation + ".unmapped"; }

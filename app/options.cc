@@ -34,7 +34,7 @@ struct Option {
 // The one table behind parsing, the usage line and the help text, in their order. Forms added
 // later begin with no leading part that an earlier form accepts, so that no command line changes
 // its meaning.
-constexpr std::array<Option, 22> kOptions{{
+constexpr std::array<Option, 24> kOptions{{
     {"input", "-in", "--input", &EditRequest::input, "input single-fasta file"},
     {"insert", "-is", "--insert", &EditRequest::insert,
      "input single-fasta file with the sequence to insert"},
@@ -104,14 +104,23 @@ constexpr std::array<Option, 22> kOptions{{
      "of -is, -start and -end",
      false},
     {"for-sample", "-fs", "--for-sample", &EditRequest::for_sample,
-     "with -fv, apply the allele of this sample's genotype (on the haplotype of -fh) instead of "
+     "with -fv, apply the allele of this sample's genotype (on the haplotype of -uh) instead of "
      "the "
      "first ALT; REF and missing alleles are not applied",
      false},
-    {"from-haplotype", "-fh", "--from-haplotype", &EditRequest::haplotype,
+    {"use-haplotype", "-uh", "--use-haplotype", &EditRequest::haplotype,
      "with -fs, the haplotype of the genotype whose allele is applied: 1 (default) or 2", false},
     {"keep-filtered", "-kf", "--keep-filtered", &EditRequest::keep_filtered,
      "with -fv, apply the records whose FILTER is neither PASS nor '.' too", false},
+    {"report", "-fx", "--report", &EditRequest::report,
+     "also write a tab-separated table of the edits and, with -ann, each feature that an edit "
+     "touches with its gene, transcript and effect (deleted, substituted, trimmed, split, contains "
+     "the edit, edit in an intron, frameshift); compressed by its name as -out",
+     false},
+    {"dry-run", "-dry", "--dry-run", &EditRequest::dry_run,
+     "plan and check the run as it would go, write the -fx report if asked (else a summary on "
+     "standard error) and no other output; the exit status is that of the run",
+     false},
 }};
 
 // The options that place a single edit in a record of the input, which -new replaces.
@@ -321,7 +330,7 @@ void check_combination(const EditRequest& args) {
                      label(option_of("lifted-annotation")));
   }
   if (args.from_vcf.empty()) {
-    for (const char* key : {"for-sample", "from-haplotype", "keep-filtered"}) {
+    for (const char* key : {"for-sample", "use-haplotype", "keep-filtered"}) {
       const bool given = key == std::string_view("for-sample")      ? !args.for_sample.empty()
                          : key == std::string_view("keep-filtered") ? args.keep_filtered
                                                                     : args.haplotype != 1;
@@ -332,11 +341,11 @@ void check_combination(const EditRequest& args) {
     }
   }
   if (args.haplotype != 1 && args.haplotype != 2) {
-    throw UsageError("argument " + label(option_of("from-haplotype")) +
+    throw UsageError("argument " + label(option_of("use-haplotype")) +
                      ": must be 1 or 2: " + in_quotes(std::to_string(args.haplotype)));
   }
   if (args.haplotype != 1 && args.for_sample.empty()) {
-    throw UsageError("argument " + label(option_of("from-haplotype")) + " needs " +
+    throw UsageError("argument " + label(option_of("use-haplotype")) + " needs " +
                      label(option_of("for-sample")));
   }
   if (!annotation_given && !args.lifted_annotation.empty()) {

@@ -412,8 +412,8 @@ TEST(ParseCommandLine, TakesTheUndoChainAndTheIndexSwitchInEveryForm) {
       {{}, "", false},
       {{"-undo", "back.chain", "-wi"}, "back.chain", true},
       {{"--with-index", "--undo-chain=u"}, "u", true},
-      {{"--u", "x", "-chain", "y"}, "x", false},
-      {{"-u", "x", "--w"}, "x", true},
+      {{"--un", "x", "-chain", "y"}, "x", false},
+      {{"-un", "x", "--w"}, "x", true},
       {{"--undo=z", "-w"}, "z", true},
   };
   for (const auto& c : cases) {
@@ -427,9 +427,10 @@ TEST(ParseCommandLine, TakesTheUndoChainAndTheIndexSwitchInEveryForm) {
   for (const auto& [extra, message] : std::vector<std::pair<Arguments, std::string>>{
            {{"-wi=yes"}, "argument -wi/--with-index: takes no value: '-wi=yes'"},
            {{"--with=1"}, "argument -wi/--with-index: takes no value: '--with=1'"},
-           {{"-u=x"},
+           {{"-un=x"},
             "argument -undo/--undo-chain: a shortened single-dash form takes its value from the "
-            "next argument, not after '=': '-u=x'"},
+            "next argument, not after '=': '-un=x'"},
+           {{"--u", "x"}, "ambiguous option: --u could match --undo-chain, --use-haplotype"},
            {{"-undo"}, "argument -undo/--undo-chain: expected one argument"},
        }) {
     SCOPED_TRACE(joined(extra));
@@ -437,20 +438,80 @@ TEST(ParseCommandLine, TakesTheUndoChainAndTheIndexSwitchInEveryForm) {
   }
 }
 
-// -undo and -wi came after the others: no leading part of their forms (past the dashes) leads any
-// other form, so every command line that parsed before means what it meant.
+// -fx and -dry in every form; the leading parts that were ambiguous or named another option
+// before them still do.
+TEST(ParseCommandLine, TakesTheReportAndTheDryRunInEveryForm) {
+  const Arguments five = {"-in", "a", "-is", "b", "-start", "1", "-end", "2", "-out", "c"};
+  const struct {
+    Arguments extra;
+    std::string report;
+    bool dry_run;
+    std::string record;
+  } cases[] = {
+      {{}, "", false, ""},
+      {{"-fx", "r.tsv", "-dry"}, "r.tsv", true, ""},
+      {{"--report=r.gz", "--dry-run"}, "r.gz", true, ""},
+      {{"--rep", "x", "-d"}, "x", true, ""},
+      {{"-fx", "x", "--d", "-re", "chr1"}, "x", true, "chr1"},
+  };
+  for (const auto& c : cases) {
+    Arguments arguments = five;
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    SCOPED_TRACE(joined(arguments));
+    const EditRequest args = parse_command_line(arguments).args;
+    EXPECT_EQ(args.report, c.report);
+    EXPECT_EQ(args.dry_run, c.dry_run);
+    EXPECT_EQ(args.record, c.record);
+  }
+  for (const auto& [extra, message] : std::vector<std::pair<Arguments, std::string>>{
+           {{"-dry=yes"}, "argument -dry/--dry-run: takes no value: '-dry=yes'"},
+           {{"-fx"}, "argument -fx/--report: expected one argument"},
+           {{"--re", "x"},
+            "ambiguous option: --re could match --record, --reverse-complement, --report"},
+       }) {
+    SCOPED_TRACE(joined(extra));
+    EXPECT_EQ(usage_error_after_five(extra), message);
+  }
+}
+
+// The options added after the first ones. No leading part of their forms (past the dashes) is a
+// form or an abbreviation that an earlier option accepted, so every command line that parsed
+// before means what it meant; and no form of theirs is the whole leading part of another form.
 TEST(ParseCommandLine, LaterFormsShareNoLeadingPartWithAnyOtherForm) {
+  const std::set<std::string_view> later = {
+      "--new-record",    "--undo-chain",    "--with-index", "--from-vcf", "--for-sample",
+      "--use-haplotype", "--keep-filtered", "--report",     "--dry-run",  "--match-arms"};
   const std::vector<OptionForms> forms = option_forms();
-  for (const OptionForms& later : forms) {
-    if (later.long_form != "--undo-chain" && later.long_form != "--with-index") continue;
-    for (std::string_view form : {later.short_form, later.long_form}) {
+  std::vector<OptionForms> earlier;
+  for (const OptionForms& option : forms) {
+    if (!later.contains(option.long_form)) earlier.push_back(option);
+  }
+  EXPECT_EQ(earlier.size() + later.size(), forms.size()) << "a name in `later` is not an option";
+  // Whether `part` named an option on an earlier command line: a form in full, or the leading
+  // part of one form alone.
+  const auto accepted_before = [&](std::string_view part) {
+    std::size_t leading = 0;
+    for (const OptionForms& option : earlier) {
+      for (std::string_view form : {option.short_form, option.long_form}) {
+        if (form == part) return true;
+        if (form.starts_with(part)) ++leading;
+      }
+    }
+    return leading == 1;
+  };
+  for (const OptionForms& option : forms) {
+    if (!later.contains(option.long_form)) continue;
+    for (std::string_view form : {option.short_form, option.long_form}) {
       const std::size_t dashes = form.find_first_not_of('-');
       for (std::size_t length = dashes + 1; length <= form.size(); ++length) {
         const std::string_view part = form.substr(0, length);
-        for (const OptionForms& other : forms) {
-          if (other.long_form == later.long_form) continue;
-          EXPECT_FALSE(other.short_form.starts_with(part)) << part << " leads " << other.short_form;
-          EXPECT_FALSE(other.long_form.starts_with(part)) << part << " leads " << other.long_form;
+        EXPECT_FALSE(accepted_before(part)) << part << " named an earlier option";
+      }
+      for (const OptionForms& other : forms) {
+        if (other.long_form == option.long_form) continue;
+        for (std::string_view other_form : {other.short_form, other.long_form}) {
+          EXPECT_FALSE(other_form.starts_with(form)) << form << " leads " << other_form;
+          EXPECT_FALSE(form.starts_with(other_form)) << other_form << " leads " << form;
         }
       }
     }
@@ -500,7 +561,7 @@ TEST(UsageLine, ListsEveryOptionInTableOrder) {
       "NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] "
       "[-ann ANNOTATION] "
       "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]"
-      " [-fv FROM-VCF] [-fs FOR-SAMPLE] [-fh FROM-HAPLOTYPE] [-kf]");
+      " [-fv FROM-VCF] [-fs FOR-SAMPLE] [-uh USE-HAPLOTYPE] [-kf] [-fx REPORT] [-dry]");
 }
 
 TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
@@ -510,7 +571,7 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       "NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] "
       "[-ann ANNOTATION] "
       "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]"
-      " [-fv FROM-VCF] [-fs FOR-SAMPLE] [-fh FROM-HAPLOTYPE] [-kf]\n"
+      " [-fv FROM-VCF] [-fs FOR-SAMPLE] [-uh USE-HAPLOTYPE] [-kf] [-fx REPORT] [-dry]\n"
       "\n"
       "replace and insert a new subsequence at a specific position in a single-fasta file\n"
       "\n"
@@ -580,13 +641,20 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       "record they name: REF gives way to the allele; with -bat too, the table's edits as well; in "
       "place of -is, -start and -end\n"
       "  -fs FOR-SAMPLE, --for-sample FOR-SAMPLE\n"
-      "      with -fv, apply the allele of this sample's genotype (on the haplotype of -fh) "
+      "      with -fv, apply the allele of this sample's genotype (on the haplotype of -uh) "
       "instead "
       "of the first ALT; REF and missing alleles are not applied\n"
-      "  -fh FROM-HAPLOTYPE, --from-haplotype FROM-HAPLOTYPE\n"
+      "  -uh USE-HAPLOTYPE, --use-haplotype USE-HAPLOTYPE\n"
       "      with -fs, the haplotype of the genotype whose allele is applied: 1 (default) or 2\n"
       "  -kf, --keep-filtered\n"
-      "      with -fv, apply the records whose FILTER is neither PASS nor '.' too\n");
+      "      with -fv, apply the records whose FILTER is neither PASS nor '.' too\n"
+      "  -fx REPORT, --report REPORT\n"
+      "      also write a tab-separated table of the edits and, with -ann, each feature that an "
+      "edit touches with its gene, transcript and effect (deleted, substituted, trimmed, split, "
+      "contains the edit, edit in an intron, frameshift); compressed by its name as -out\n"
+      "  -dry, --dry-run\n"
+      "      plan and check the run as it would go, write the -fx report if asked (else a summary "
+      "on standard error) and no other output; the exit status is that of the run\n");
 }
 
 TEST(VersionText, NamesTheProgramAndTheVersionOfTheCMakeProject) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "annotate/edit_report.h"
 #include "annotate/lift_annotation.h"
 #include "base/io/error.h"
 #include "base/io/output_group.h"
@@ -146,6 +147,49 @@ IndexedFasta open_insert(const EditRequest& request) {
                             no_index_store());
 }
 
+// The report, compressed by its name as the lifted annotation is.
+void write_report(const EditRequest& request, const EditPlan& plan, AnnotationSources& annotations,
+                  OutputGroup& outputs) {
+  annotations.open(request);
+  const std::string table = edit_report(plan, annotations.annotation.get());
+  ReplacingFile report = ReplacingFile::create(request.report);
+  const OutputEncoding encoding =
+      encoding_for(request.report, static_cast<unsigned>(request.threads));
+  if (encoding.bgzf) {
+    BgzfWriter compressor(report, encoding.level, encoding.threads);
+    compressor.write(table.data(), table.size());
+    compressor.finish();
+  } else {
+    report.write(table.data(), table.size());
+  }
+  outputs.add(std::move(report));
+}
+
+// What a dry run without a report says it would write.
+std::vector<std::string> dry_run_summary(const EditRequest& request, const EditPlan& plan) {
+  std::uint64_t removed = 0, put_in = 0, added_records = 0;
+  std::vector<std::string> notes;
+  for (const EditedRecord& record : plan.edited) {
+    if (plan.is_new_record(record)) ++added_records;
+    for (const RecordEdit& edit : record.edits) {
+      removed += edit.cut_end > edit.cut_start ? edit.cut_end - edit.cut_start : 0;
+      put_in += edit.insert_length;
+    }
+    notes.push_back("dry run: record " + in_quotes(record.name) + ": " +
+                    std::to_string(record.old_length) + " residues, " +
+                    std::to_string(record.new_length()) + " after the edits" +
+                    (plan.removes(record.record) ? " (removed)" : ""));
+  }
+  const std::uint64_t records =
+      plan.input_records.size() - plan.removed_records.size() + added_records;
+  notes.insert(notes.begin(), "dry run: nothing written; " + in_quotes(request.output) +
+                                  " would hold " + std::to_string(records) + " records, " +
+                                  std::to_string(plan.edited.size()) +
+                                  " of them edited, added or removed: " + std::to_string(removed) +
+                                  " residues removed, " + std::to_string(put_in) + " put in");
+  return notes;
+}
+
 }  // namespace
 
 std::vector<std::string> run_edit(const EditRequest& request) {
@@ -166,9 +210,18 @@ std::vector<std::string> run_edit(const EditRequest& request) {
         notes.push_back(repeated_splice_note(features));
       }
       OutputGroup outputs;
-      // The FASTA output first: it reads and confirms the lengths that the side outputs rest on.
-      write_output_fasta(request, features, ist, plan, notes, outputs);
-      write_side_outputs(request, plan, annotations, notes, outputs);
+      if (!request.dry_run) {
+        // The FASTA output first: it reads and confirms the lengths that the side outputs rest on.
+        write_output_fasta(request, features, ist, plan, notes, outputs);
+        write_side_outputs(request, plan, annotations, notes, outputs);
+      } else if (request.report.empty()) {
+        // The lines of the annotation that the report reads are checked all the same.
+        annotations.open(request);
+        if (annotations.annotation) edit_report(plan, annotations.annotation.get());
+        const std::vector<std::string> summary = dry_run_summary(request, plan);
+        notes.insert(notes.end(), summary.begin(), summary.end());
+      }
+      if (!request.report.empty()) write_report(request, plan, annotations, outputs);
       for (std::string& note : outputs.commit()) notes.push_back(std::move(note));
       return notes;
     } catch (const RecordsChangedError&) {

@@ -52,6 +52,7 @@ RunPaths::RunPaths(const EditRequest& args) : with_index_(args.with_index) {
   }
   add("chain", "", args.chain, Use::kOutput);
   add("undo-chain", "", args.undo_chain, Use::kOutput);
+  add("report", "", args.report, Use::kOutput);
   if (!args.lifted_annotation.empty()) {
     add("lifted-annotation", "", args.lifted_annotation, Use::kOutput);
     add("lifted-annotation", ".unmapped", args.unmapped_annotation(), Use::kOutput);

@@ -16,7 +16,7 @@ _fasplice() {
       -c | -ch | -cha | -chai | -chain | --c | --ch | --cha | --chai | --chain | \
       -u | -un | -und | -undo | --u* | \
       -an | -ann | --an | --ann | --anno* | -ad | -add | --ad | --add* | \
-      -l | -li | -lif | -lift | --l | --li* | -b | -ba | -bat | --b* | -fv | --from-v* )
+      -l | -li | -lif | -lift | --l | --li* | -b | -ba | -bat | --b* | -fv | --from-v* | -fx | --rep* )
       compopt -o filenames 2>/dev/null # refused when called outside completion
       mapfile -t COMPREPLY < <(compgen -f -- "$current")
       return
@@ -26,7 +26,7 @@ _fasplice() {
       -re | -rec | --rec* | -g | -ge | -gen | -gene | --g* | -n | -ne | -new | --n* | -fs | --fo*)
       return # a position, a record, a gene or a sample name: nothing to offer
       ;;
-    -fh | --from-h*)
+    -uh | --from-h*)
       mapfile -t COMPREPLY < <(compgen -W '1 2' -- "$current")
       return
       ;;
@@ -40,8 +40,8 @@ _fasplice() {
     mapfile -t COMPREPLY < <(compgen -W '-in --input -is --insert -start --start -end --end
       -out --output -thr --threads -chain --chain -undo --undo-chain -wi --with-index -ann --annotation -lift --lifted-annotation
       -add --add-annotation -rec --record -rc --reverse-complement -bat --batch -part --partial
-      -gene --gene -new --new-record -fv --from-vcf -fs --for-sample -fh --from-haplotype
-      -kf --keep-filtered -h --help
+      -gene --gene -new --new-record -fv --from-vcf -fs --for-sample -uh --use-haplotype
+      -kf --keep-filtered -fx --report -dry --dry-run -h --help
       -version --version' -- "$current")
   fi
 }

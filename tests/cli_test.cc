@@ -34,7 +34,7 @@ const char kUsageLine[] =
     "NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] [-ann "
     "ANNOTATION] "
     "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]"
-    " [-fv FROM-VCF] [-fs FOR-SAMPLE] [-fh FROM-HAPLOTYPE] [-kf]";
+    " [-fv FROM-VCF] [-fs FOR-SAMPLE] [-uh USE-HAPLOTYPE] [-kf] [-fx REPORT] [-dry]";
 
 TEST(CommandLine, RejectsBadUsageWithStatusTwoAndTouchesNoFile) {
   const struct {

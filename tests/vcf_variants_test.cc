@@ -107,9 +107,9 @@ TEST(FromVcf, WritesTheFastaAndChainOfBcftoolsConsensus) {
       {"first ALT", {}, "b.vcf.gz"},
       {"first ALT, filtered kept", {"--keep-filtered"}, "kf.vcf.gz"},
       {"s1 haplotype 1", {"--for-sample", "s1"}, "b.vcf.gz -s s1 -H 1"},
-      {"s1 haplotype 2", {"-fs", "s1", "-fh", "2"}, "b.vcf.gz -s s1 -H 2"},
-      {"s2 haplotype 1", {"-fs", "s2", "-fh", "1"}, "b.vcf.gz -s s2 -H 1"},
-      {"s2 haplotype 2", {"-fs", "s2", "--from-haplotype", "2"}, "b.vcf.gz -s s2 -H 2"},
+      {"s1 haplotype 2", {"-fs", "s1", "-uh", "2"}, "b.vcf.gz -s s1 -H 2"},
+      {"s2 haplotype 1", {"-fs", "s2", "-uh", "1"}, "b.vcf.gz -s s2 -H 1"},
+      {"s2 haplotype 2", {"-fs", "s2", "--use-haplotype", "2"}, "b.vcf.gz -s s2 -H 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,8 +228,8 @@ TEST(FromVcf, RefusesOptionsWithoutAVcfAndAnOutputOverIt) {
       {{"-kf", "-is", "ins.fa", "-start", "1", "-end", "2"},
        2,
        "argument -kf/--keep-filtered needs -fv/--from-vcf"},
-      {{"-fv", "v.vcf", "-fs", "s1", "-fh", "3"}, 2, "-fh/--from-haplotype: must be 1 or 2: '3'"},
-      {{"-fv", "v.vcf", "-fh", "2"}, 2, "-fh/--from-haplotype needs -fs/--for-sample"},
+      {{"-fv", "v.vcf", "-fs", "s1", "-uh", "3"}, 2, "-uh/--use-haplotype: must be 1 or 2: '3'"},
+      {{"-fv", "v.vcf", "-uh", "2"}, 2, "-uh/--use-haplotype needs -fs/--for-sample"},
       {{"-fv", "v.vcf", "-start", "1"}, 2, "-start/--start: not allowed with argument -fv"},
       {{"-fv", "o.fa"}, 1, "is the same file as -fv/--from-vcf 'o.fa'"},
   };
