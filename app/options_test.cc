@@ -436,12 +436,15 @@ TEST(ParseCommandLine, TakesTheUndoChainAndTheIndexSwitchInEveryForm) {
   }
 }
 
-// -undo and -wi came after the others: no leading part of their forms (past the dashes) leads any
-// other form, so every command line that parsed before means what it meant.
+// -undo, -wi and -match came after the others: no leading part of their forms (past the dashes)
+// leads any other form, so every command line that parsed before means what it meant.
 TEST(ParseCommandLine, LaterFormsShareNoLeadingPartWithAnyOtherForm) {
   const std::vector<OptionForms> forms = option_forms();
   for (const OptionForms& later : forms) {
-    if (later.long_form != "--undo-chain" && later.long_form != "--with-index") continue;
+    if (later.long_form != "--undo-chain" && later.long_form != "--with-index" &&
+        later.long_form != "--match-arms") {
+      continue;
+    }
     for (std::string_view form : {later.short_form, later.long_form}) {
       const std::size_t dashes = form.find_first_not_of('-');
       for (std::size_t length = dashes + 1; length <= form.size(); ++length) {
@@ -493,8 +496,10 @@ TEST(ParseCommandLine, TakesSplitOrDropForCutTranscriptsAndNothingElse) {
 TEST(UsageLine, ListsEveryOptionInTableOrder) {
   EXPECT_EQ(
       usage_line(),
-      "usage: fasplice [-h] -in INPUT -is INSERT ((-start START -end END [-rec RECORD] | -new "
-      "NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] "
+      "usage: fasplice [-h] -in INPUT -is INSERT (((-start START -end END | -match MATCH-ARMS) "
+      "[-rec "
+      "RECORD] | -new NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] "
+      "[-chain CHAIN] "
       "[-ann ANNOTATION] "
       "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]");
 }
@@ -502,8 +507,10 @@ TEST(UsageLine, ListsEveryOptionInTableOrder) {
 TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
   EXPECT_EQ(
       help_text(),
-      "usage: fasplice [-h] -in INPUT -is INSERT ((-start START -end END [-rec RECORD] | -new "
-      "NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] "
+      "usage: fasplice [-h] -in INPUT -is INSERT (((-start START -end END | -match MATCH-ARMS) "
+      "[-rec "
+      "RECORD] | -new NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] "
+      "[-chain CHAIN] "
       "[-ann ANNOTATION] "
       "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]\n"
       "\n"
@@ -568,7 +575,13 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       "  -wi, --with-index\n"
       "      also write the output's .fai (and the .gzi of a BGZF output), as samtools faidx "
       "does, even where none stood beside it; not for an output written into a pipe or "
-      "device\n");
+      "device\n"
+      "  -match MATCH-ARMS, --match-arms MATCH-ARMS\n"
+      "      FASTA file of two records, the left and the right homology arm: the edit replaces the "
+      "residues between them where the pair matches exactly once (letter case aside; on one "
+      "record and strand, at most 100000 residues apart; on the minus strand the insert goes in "
+      "reverse-complemented, and -rc turns it back); in place of -start and -end, in -rec only "
+      "where given\n");
 }
 
 TEST(VersionText, NamesTheProgramAndTheVersionOfTheCMakeProject) {

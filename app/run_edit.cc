@@ -12,6 +12,7 @@
 #include "fasta/compress/bgzf_writer.h"
 #include "fasta/reader/indexed_fasta.h"
 #include "fasta/writer/output_index.h"
+#include "splice/arm_match.h"
 #include "splice/edit_table.h"
 #include "splice/splice.h"
 #include "splice/write_fasta.h"
@@ -36,9 +37,32 @@ struct AnnotationSources {
   }
 };
 
+// The edit that the arms place, as a line of a table of edits, for the note that lets a run
+// repeat it by its positions.
+std::string arm_place_note(const ArmPlace& place, const IndexedFasta& ist, bool minus_insert) {
+  return "the arms match once; the edit by positions (a line for --batch): " + place.record_name +
+         "\t" + std::to_string(place.start) + "\t" + std::to_string(place.end) + "\t" +
+         (ist.record_count() > 0 ? ist.record(0).fai.name : std::string(".")) + "\t" +
+         (minus_insert ? "-" : "+");
+}
+
+// The single edit between the arms, planned as the edit by its positions in that record.
+EditPlan plan_by_arms(const EditRequest& request, IndexedFasta& features, IndexedFasta& ist,
+                      IndexedFasta& arms, std::vector<std::string>& notes) {
+  const ArmPlace place = find_arm_place(features, arms, request.record);
+  // A match on the minus strand puts the insert in reverse-complemented; -rc turns it once more.
+  const bool minus_insert = place.minus_strand != request.reverse_complement;
+  notes.push_back(arm_place_note(place, ist, minus_insert));
+  return splice_named_record(features, ist, place.record_name,
+                             static_cast<std::int64_t>(place.start),
+                             static_cast<std::int64_t>(place.end), minus_insert, request.gene);
+}
+
 EditPlan plan_for(const EditRequest& request, IndexedFasta& features, IndexedFasta& ist,
-                  const std::vector<TableEdit>& table) {
+                  IndexedFasta* arms, const std::vector<TableEdit>& table,
+                  std::vector<std::string>& notes) {
   if (!request.batch.empty()) return splice_by_table(features, ist, table, request.batch);
+  if (arms != nullptr) return plan_by_arms(request, features, ist, *arms, notes);
   if (!request.new_record.empty()) {
     return splice_new_record(features, ist, request.new_record, request.reverse_complement,
                              request.gene);
@@ -131,6 +155,8 @@ void write_side_outputs(const EditRequest& request, const EditPlan& plan,
 std::vector<std::string> run_edit(const EditRequest& request) {
   IndexedFasta features = IndexedFasta::open(request.input);
   IndexedFasta ist = IndexedFasta::open(request.insert);
+  std::optional<IndexedFasta> arms;
+  if (!request.match_arms.empty()) arms.emplace(IndexedFasta::open(request.match_arms));
   const std::vector<TableEdit> table =
       request.batch.empty() ? std::vector<TableEdit>{} : read_edit_table(request.batch);
   AnnotationSources annotations;
@@ -141,7 +167,7 @@ std::vector<std::string> run_edit(const EditRequest& request) {
   for (int attempt = 1;; ++attempt) {
     try {
       std::vector<std::string> notes;
-      const EditPlan plan = plan_for(request, features, ist, table);
+      const EditPlan plan = plan_for(request, features, ist, arms ? &*arms : nullptr, table, notes);
       if (plan.splice_repeated && features.record_count() > 1) {
         notes.push_back(repeated_splice_note(features));
       }

@@ -16,7 +16,8 @@ _fasplice() {
       -c | -ch | -cha | -chai | -chain | --c | --ch | --cha | --chai | --chain | \
       -u | -un | -und | -undo | --u* | \
       -an | -ann | --an | --ann | --anno* | -ad | -add | --ad | --add* | \
-      -l | -li | -lif | -lift | --l | --li* | -b | -ba | -bat | --b* )
+      -l | -li | -lif | -lift | --l | --li* | -b | -ba | -bat | --b* | \
+      -m | -ma | -mat | -matc | -match | --m* )
       compopt -o filenames 2>/dev/null # refused when called outside completion
       mapfile -t COMPREPLY < <(compgen -f -- "$current")
       return
@@ -36,7 +37,7 @@ _fasplice() {
     mapfile -t COMPREPLY < <(compgen -W '-in --input -is --insert -start --start -end --end
       -out --output -thr --threads -chain --chain -undo --undo-chain -wi --with-index -ann --annotation -lift --lifted-annotation
       -add --add-annotation -rec --record -rc --reverse-complement -bat --batch -part --partial
-      -gene --gene -new --new-record -h --help
+      -gene --gene -new --new-record -match --match-arms -h --help
       -version --version' -- "$current")
   fi
 }
