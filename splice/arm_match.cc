@@ -29,16 +29,15 @@ struct Strand {
 constexpr std::array<Strand, 2> kStrands{
     {{kLeft, kRight, '+'}, {kRightReversed, kLeftReversed, '-'}}};
 
-// How often something matched, and the first few places, "record:position:strand" (the position
-// from 1, of its first residue on the plus strand).
+// How often something matched, and the first few places, "record:position:strand" (positions
+// from 1 on the plus strand: of an arm, its first residue; of a pair, the first and the last
+// residue of both arms).
 struct Matches {
   std::uint64_t count = 0;
   std::vector<std::string> places;
 
-  void add(const std::string& record, std::uint64_t position, char strand) {
-    if (places.size() < kPlacesListed) {
-      places.push_back(record + ":" + std::to_string(position + 1) + ":" + strand);
-    }
+  void add(const std::string& record, const std::string& position, char strand) {
+    if (places.size() < kPlacesListed) places.push_back(record + ":" + position + ":" + strand);
     ++count;
   }
   std::string listed() const {
@@ -106,7 +105,10 @@ class ArmPairing {
         auto from = std::lower_bound(firsts.begin(), firsts.end(), earliest);
         const auto to = std::upper_bound(from, firsts.end(), last);
         for (; from != to; ++from) {
-          pairs_.add(*name_, *from, strand.sign);
+          pairs_.add(
+              *name_,
+              std::to_string(*from + 1) + "-" + std::to_string(second + lengths_[strand.second]),
+              strand.sign);
           if (!place_) place_ = ArmPlace{record_, *name_, *from + first_length, second, s == 1};
         }
       }
@@ -130,7 +132,7 @@ class ArmPairing {
  private:
   void note_arm(Matches& arm, const std::vector<std::uint64_t>& found, Needle needle) {
     const char sign = needle == kLeft || needle == kRight ? '+' : '-';
-    for (const std::uint64_t position : found) arm.add(*name_, position, sign);
+    for (const std::uint64_t position : found) arm.add(*name_, std::to_string(position + 1), sign);
   }
 
   std::array<std::uint64_t, kNeedles> lengths_;

@@ -166,7 +166,8 @@ TEST_F(MatchArmsErrorTest, FailsNamingWhatMatchedAndWhere) {
        arms_file(repeated_left, repeated_right),
        {},
        1,
-       "the arms of 'arms.fa' match 2 times (chr1:2001:+, chr2:1001:+) in 'genome.fa'; an edit by "
+       "the arms of 'arms.fa' match 2 times (chr1:2001-2150:+, chr2:1001-1150:+) in 'genome.fa'; "
+       "an edit by "
        "its arms needs them to match once"},
       {"one arm alone, on the minus strand",
        arms_file(reverse_complement(chr1_.substr(100, 30)), elsewhere),
