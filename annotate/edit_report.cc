@@ -26,11 +26,11 @@ enum Effect : unsigned {
   kContainsEdit = 1u << 4,
   kEditInIntron = 1u << 5,
   kFrameshift = 1u << 6,
-  // kStretched, for a part grown over an insert, comes here with the lift's stretching rule.
+  kStretched = 1u << 7,
 };
-constexpr const char* kEffectNames[] = {"deleted",   "substituted",       "trimmed",
-                                        "split",     "contains the edit", "edit in an intron",
-                                        "frameshift"};
+constexpr const char* kEffectNames[] = {"deleted",    "substituted",       "trimmed",
+                                        "split",      "contains the edit", "edit in an intron",
+                                        "frameshift", "stretched"};
 
 // The residues an edit removes, [start, end) from 0, and how many it puts in; a single edit whose
 // start lies past its end removes none and puts its insert in at its start.
@@ -56,16 +56,20 @@ bool is_cds(std::string_view type) {
 
 // What `edit` does to the feature [a, b) from 0; a container's "edit in an intron" is decided
 // later, once every part the edit touches is known.
-unsigned effects_on(const EditSpan& edit, std::uint64_t a, std::uint64_t b, bool part, bool cds) {
+unsigned effects_on(const EditSpan& edit, std::uint64_t a, std::uint64_t b, bool part, bool cds,
+                    bool stretch) {
   if (edit.removed() > 0 && edit.removed() == edit.inserted) return kSubstituted;
   if (edit.removed() > 0 && edit.start <= a && b <= edit.end) return kDeleted;
   unsigned effects = 0;
   const bool inside = edit.start > a && edit.end < b;
   if (edit.removed() > 0 && !inside) effects |= kTrimmed;
-  if (inside) effects |= part && edit.inserted > 0 ? kSplit : kContainsEdit;
-  // The residues of the feature that the edit removes (none for an insertion).
+  const bool grows = inside && part && edit.inserted > 0;
+  if (inside) effects |= !grows ? kContainsEdit : stretch ? kStretched : kSplit;
+  // The residues of the feature that the edit removes (none for an insertion); a stretched part
+  // holds the inserted ones as well.
   const std::uint64_t lost = std::min(b, edit.end) - std::max(a, edit.start);
-  if (cds && lost % 3 != 0) effects |= kFrameshift;
+  const std::uint64_t held = grows && stretch ? edit.inserted : 0;
+  if (cds && (std::max(lost, held) - std::min(lost, held)) % 3 != 0) effects |= kFrameshift;
   return effects;
 }
 
@@ -195,8 +199,8 @@ std::vector<EditRow> edit_rows(const EditPlan& plan) {
 }
 
 // Adds each feature line of an edited record to the rows of the edits that touch it.
-void find_touched_features(const EditPlan& plan, ByteSource& annotation,
-                           std::vector<EditRow>& rows) {
+void find_touched_features(const EditPlan& plan, ByteSource& annotation, std::vector<EditRow>& rows,
+                           bool stretch) {
   const AnnotationFormat format = detect_annotation_format(annotation);
   const RecordRoles roles(plan);
   // The first row of each edited record: rows follow plan.edited, each record's edits in order.
@@ -235,8 +239,9 @@ void find_touched_features(const EditPlan& plan, ByteSource& annotation,
           } else {
             feature = gff_row(format, gff);
           }
-          feature.effects = effects_on(span, a, b, feature.part,
-                                       format != AnnotationFormat::kBed && is_cds(gff.type));
+          feature.effects =
+              effects_on(span, a, b, feature.part,
+                         format != AnnotationFormat::kBed && is_cds(gff.type), stretch);
           row->features.push_back(std::move(feature));
         }
         return true;
@@ -255,9 +260,9 @@ void append_edit(const EditRow& row, std::string& out) {
 
 }  // namespace
 
-std::string edit_report(const EditPlan& plan, ByteSource* annotation) {
+std::string edit_report(const EditPlan& plan, ByteSource* annotation, bool stretch) {
   std::vector<EditRow> rows = edit_rows(plan);
-  if (annotation != nullptr) find_touched_features(plan, *annotation, rows);
+  if (annotation != nullptr) find_touched_features(plan, *annotation, rows, stretch);
   std::string out = kReportHeader;
   for (const EditRow& row : rows) {
     if (row.features.empty()) {

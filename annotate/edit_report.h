@@ -26,8 +26,9 @@ inline constexpr const char* kReportHeader =
 //                      part that a deletion inside it shrinks;
 //   edit in an intron  a gene or transcript over the edit none of whose exons (or other parts)
 //                      the edit touches;
-//   frameshift         a CDS that loses a number of residues other than a multiple of 3.
-// (`stretched`, a part grown over an insert, joins them once the lift can stretch parts.)
+//   frameshift         a CDS whose length changes by other than a multiple of 3;
+//   stretched          with `stretch` (--partial stretch), a part that an insert goes into, which
+//                      stays one (in place of split).
 // An edit that touches no feature gets one line with the effect "no feature", and every edit
 // one line with "no annotation" where there is no annotation.
 //
@@ -39,6 +40,6 @@ inline constexpr const char* kReportHeader =
 // the line is read as the lift reads one, whole: an insert within it is "contains the edit".
 // Holds the lines of the touched features only. Throws Error naming the file and line for a
 // malformed feature line.
-std::string edit_report(const EditPlan& plan, ByteSource* annotation);
+std::string edit_report(const EditPlan& plan, ByteSource* annotation, bool stretch = false);
 
 }  // namespace fasplice

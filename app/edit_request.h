@@ -34,6 +34,9 @@ struct EditRequest {
   // A record added after the input's, of this name, with the insert as its residues: in place of
   // the positions and the record.
   std::string new_record;
+  // A FASTA file of two arms, left and right, that place the single edit between them: in place
+  // of the positions.
+  std::string match_arms;
   // The name of a gene written into the lifted annotation over an insert without features of its
   // own (a table of edits gives one per edit in its name column).
   std::string gene;

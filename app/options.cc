@@ -34,7 +34,7 @@ struct Option {
 // The one table behind parsing, the usage line and the help text, in their order. Forms added
 // later begin with no leading part that an earlier form accepts, so that no command line changes
 // its meaning.
-constexpr std::array<Option, 24> kOptions{{
+constexpr std::array<Option, 25> kOptions{{
     {"input", "-in", "--input", &EditRequest::input, "input single-fasta file"},
     {"insert", "-is", "--insert", &EditRequest::insert,
      "input single-fasta file with the sequence to insert"},
@@ -79,8 +79,8 @@ constexpr std::array<Option, 24> kOptions{{
      "split, drop or stretch: what becomes of a transcript whose exons or other parts an edit "
      "removes, trims or cuts; split (default) lifts each of its lines on its own, drop moves all "
      "of them, and its gene where no transcript of it is left, to LIFTED-ANNOTATION.unmapped, "
-     "stretch lifts them as split does but a part that an insertion or replacement lies inside "
-     "stays one line over the new residues",
+     "stretch (default with -fv) lifts them as split does but a part that an insertion or "
+     "replacement lies inside stays one line over the new residues, and marks a CDS frameshifted",
      false},
     {"gene", "-gene", "--gene", &EditRequest::gene,
      "name of a gene, transcript and exon written into the lifted annotation over an insert "
@@ -121,10 +121,19 @@ constexpr std::array<Option, 24> kOptions{{
      "plan and check the run as it would go, write the -fx report if asked (else a summary on "
      "standard error) and no other output; the exit status is that of the run",
      false},
+    {"match-arms", "-match", "--match-arms", &EditRequest::match_arms,
+     "FASTA file of two records, the left and the right homology arm: the edit replaces the "
+     "residues between them where the pair matches exactly once (letter case aside; on one record "
+     "and strand, at most 100000 residues apart; on the minus strand the insert goes in "
+     "reverse-complemented, and -rc turns it back); in place of -start and -end, in -rec only "
+     "where given",
+     false, true},
 }};
 
 // The options that place a single edit in a record of the input, which -new replaces.
-constexpr std::array<std::string_view, 3> kPlacingOptions{"start", "end", "record"};
+constexpr std::array<std::string_view, 4> kPlacingOptions{"start", "end", "record", "match-arms"};
+// The positions of a single edit, which -match replaces.
+constexpr std::array<std::string_view, 2> kPositionOptions{"start", "end"};
 
 // The options that a VCF's variants replace.
 constexpr std::array<std::string_view, 3> kVcfReplaces{"insert", "start", "end"};
@@ -135,6 +144,10 @@ bool replaced_by_vcf(const Option& option) {
 
 bool places_the_edit(const Option& option) {
   return std::ranges::find(kPlacingOptions, option.key) != kPlacingOptions.end();
+}
+
+bool positions_the_edit(const Option& option) {
+  return std::ranges::find(kPositionOptions, option.key) != kPositionOptions.end();
 }
 
 constexpr std::int64_t kMaxThreads = 256;
@@ -354,11 +367,28 @@ void check_combination(const EditRequest& args) {
   }
 }
 
+using GivenOptions = std::array<bool, kOptions.size()>;
+
+// Whether option `key` was given; where it was, throws for each other option given that it takes
+// the place of (`replaced`).
+template <typename Replaced>
+bool given_in_place_of(const GivenOptions& given, std::string_view key, Replaced replaced) {
+  const Option& option = option_of(key);
+  if (!given[&option - kOptions.data()]) return false;
+  for (std::size_t i = 0; i < kOptions.size(); ++i) {
+    if (given[i] && replaced(kOptions[i])) {
+      throw UsageError("argument " + label(kOptions[i]) + ": not allowed with argument " +
+                       label(option));
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   CommandLine command_line;
-  std::array<bool, kOptions.size()> given{};
+  GivenOptions given{};
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const Reading reading = read_argument(arguments[i]);
     if (reading.is_value) throw UsageError("unrecognized argument: " + in_quotes(arguments[i]));
@@ -388,35 +418,31 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
     given[&option - kOptions.data()] = true;
   }
 
-  // A table of edits holds the positions, and so do a VCF's variants.
-  const bool batch = given[&option_of("batch") - kOptions.data()];
-  const bool from_vcf = given[&option_of("from-vcf") - kOptions.data()];
-  for (std::size_t i = 0; i < kOptions.size(); ++i) {
-    if ((batch || from_vcf) && given[i] && kOptions[i].single_edit) {
-      throw UsageError("argument " + label(kOptions[i]) + ": not allowed with argument " +
-                       label(option_of(batch ? "batch" : "from-vcf")));
-    }
-  }
-  // A new record takes the place of the edit's positions.
-  const Option& new_record = option_of("new-record");
-  const bool adds_record = given[&new_record - kOptions.data()];
-  for (std::size_t i = 0; i < kOptions.size(); ++i) {
-    if (adds_record && given[i] && places_the_edit(kOptions[i])) {
-      throw UsageError("argument " + label(kOptions[i]) + ": not allowed with argument " +
-                       label(new_record));
-    }
-  }
+  // A table of edits holds the positions; a new record takes the place of the edit's place; the
+  // arms take the place of its positions.
+  const bool batch =
+      given_in_place_of(given, "batch", [](const Option& option) { return option.single_edit; });
+  const bool adds_record = given_in_place_of(given, "new-record", places_the_edit);
+  const bool by_arms = given_in_place_of(given, "match-arms", positions_the_edit);
+  // A VCF's variants hold their positions and residues.
+  const bool from_vcf =
+      given_in_place_of(given, "from-vcf", [](const Option& option) { return option.single_edit; });
   std::string missing;
   for (std::size_t i = 0; i < kOptions.size(); ++i) {
     if (given[i] || !kOptions[i].required || (batch && kOptions[i].single_edit) ||
         (adds_record && places_the_edit(kOptions[i])) ||
-        (from_vcf && replaced_by_vcf(kOptions[i]))) {
+        (from_vcf && replaced_by_vcf(kOptions[i])) ||
+        (by_arms && positions_the_edit(kOptions[i]))) {
       continue;
     }
     if (!missing.empty()) missing += ", ";
     missing += label(kOptions[i]);
   }
   if (!missing.empty()) throw UsageError("the following arguments are required: " + missing);
+  // Variants are small and lie inside genes: their parts stretch over them unless told otherwise.
+  if (from_vcf && !given[&option_of("partial") - kOptions.data()]) {
+    command_line.args.partial = PartialFeatures::kStretch;
+  }
   check_combination(command_line.args);
   return command_line;
 }
@@ -436,13 +462,23 @@ std::string usage_line() {
     if (single_edit_written) continue;
     single_edit_written = true;
     // The options of a single edit stand together, where the first of them stands, as the
-    // alternative to a table of edits; a new record, as the alternative to the edit's place.
+    // alternative to a table of edits; a new record, as the alternative to the edit's place; the
+    // arms, as the alternative to its positions.
     const Option& new_record = option_of("new-record");
-    line.append(" ((");
+    const Option& match_arms = option_of("match-arms");
+    line.append(" (((");
     for (const Option& edit_option : kOptions) {
-      if (places_the_edit(edit_option)) line.append(use_of(edit_option)).append(" ");
+      if (positions_the_edit(edit_option)) line.append(use_of(edit_option)).append(" ");
     }
-    line.append("| ").append(new_record.short_form).append(" ").append(placeholder(new_record));
+    line.append("| ").append(match_arms.short_form).append(" ").append(placeholder(match_arms));
+    line.append(")");
+    for (const Option& edit_option : kOptions) {
+      if (places_the_edit(edit_option) && !positions_the_edit(edit_option) &&
+          &edit_option != &match_arms) {
+        line.append(" ").append(use_of(edit_option));
+      }
+    }
+    line.append(" | ").append(new_record.short_form).append(" ").append(placeholder(new_record));
     line.append(")");
     for (const Option& edit_option : kOptions) {
       if (edit_option.single_edit && !places_the_edit(edit_option) && &edit_option != &new_record) {

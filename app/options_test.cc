@@ -557,8 +557,10 @@ TEST(ParseCommandLine, TakesSplitDropOrStretchForCutTranscriptsAndNothingElse) {
 TEST(UsageLine, ListsEveryOptionInTableOrder) {
   EXPECT_EQ(
       usage_line(),
-      "usage: fasplice [-h] -in INPUT -is INSERT ((-start START -end END [-rec RECORD] | -new "
-      "NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] "
+      "usage: fasplice [-h] -in INPUT -is INSERT (((-start START -end END | -match MATCH-ARMS) "
+      "[-rec "
+      "RECORD] | -new NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] "
+      "[-chain CHAIN] "
       "[-ann ANNOTATION] "
       "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]"
       " [-fv FROM-VCF] [-fs FOR-SAMPLE] [-uh USE-HAPLOTYPE] [-kf] [-fx REPORT] [-dry]");
@@ -567,8 +569,10 @@ TEST(UsageLine, ListsEveryOptionInTableOrder) {
 TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
   EXPECT_EQ(
       help_text(),
-      "usage: fasplice [-h] -in INPUT -is INSERT ((-start START -end END [-rec RECORD] | -new "
-      "NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] "
+      "usage: fasplice [-h] -in INPUT -is INSERT (((-start START -end END | -match MATCH-ARMS) "
+      "[-rec "
+      "RECORD] | -new NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] "
+      "[-chain CHAIN] "
       "[-ann ANNOTATION] "
       "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]"
       " [-fv FROM-VCF] [-fs FOR-SAMPLE] [-uh USE-HAPLOTYPE] [-kf] [-fx REPORT] [-dry]\n"
@@ -619,8 +623,9 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       "      split, drop or stretch: what becomes of a transcript whose exons or other parts an "
       "edit removes, trims or cuts; split (default) lifts each of its lines on its own, drop "
       "moves all of them, and its gene where no transcript of it is left, to "
-      "LIFTED-ANNOTATION.unmapped, stretch lifts them as split does but a part that an insertion "
-      "or replacement lies inside stays one line over the new residues\n"
+      "LIFTED-ANNOTATION.unmapped, stretch (default with -fv) lifts them as split does but a part "
+      "that an insertion or replacement lies inside stays one line over the new residues, and "
+      "marks a CDS frameshifted\n"
       "  -gene GENE, --gene GENE\n"
       "      name of a gene, transcript and exon written into the lifted annotation over an "
       "insert without features in -add (a table of edits names them in its name column)\n"
@@ -654,7 +659,13 @@ TEST(HelpText, GivesUsageDescriptionAndEveryOptionWithItsHelp) {
       "contains the edit, edit in an intron, frameshift); compressed by its name as -out\n"
       "  -dry, --dry-run\n"
       "      plan and check the run as it would go, write the -fx report if asked (else a summary "
-      "on standard error) and no other output; the exit status is that of the run\n");
+      "on standard error) and no other output; the exit status is that of the run\n"
+      "  -match MATCH-ARMS, --match-arms MATCH-ARMS\n"
+      "      FASTA file of two records, the left and the right homology arm: the edit replaces the "
+      "residues between them where the pair matches exactly once (letter case aside; on one "
+      "record and strand, at most 100000 residues apart; on the minus strand the insert goes in "
+      "reverse-complemented, and -rc turns it back); in place of -start and -end, in -rec only "
+      "where given\n");
 }
 
 TEST(VersionText, NamesTheProgramAndTheVersionOfTheCMakeProject) {

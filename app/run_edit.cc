@@ -15,6 +15,7 @@
 #include "fasta/reader/index_store.h"
 #include "fasta/reader/indexed_fasta.h"
 #include "fasta/writer/output_index.h"
+#include "splice/arm_match.h"
 #include "splice/edit_table.h"
 #include "splice/splice.h"
 #include "splice/write_fasta.h"
@@ -40,8 +41,30 @@ struct AnnotationSources {
   }
 };
 
+// The edit that the arms place, as a line of a table of edits, for the note that lets a run
+// repeat it by its positions.
+std::string arm_place_note(const ArmPlace& place, const IndexedFasta& ist, bool minus_insert) {
+  return "the arms match once; the edit by positions (a line for --batch): " + place.record_name +
+         "\t" + std::to_string(place.start) + "\t" + std::to_string(place.end) + "\t" +
+         (ist.record_count() > 0 ? ist.record(0).fai.name : std::string(".")) + "\t" +
+         (minus_insert ? "-" : "+");
+}
+
+// The single edit between the arms, planned as the edit by its positions in that record.
+EditPlan plan_by_arms(const EditRequest& request, IndexedFasta& features, IndexedFasta& ist,
+                      IndexedFasta& arms, std::vector<std::string>& notes) {
+  const ArmPlace place = find_arm_place(features, arms, request.record);
+  // A match on the minus strand puts the insert in reverse-complemented; -rc turns it once more.
+  const bool minus_insert = place.minus_strand != request.reverse_complement;
+  notes.push_back(arm_place_note(place, ist, minus_insert));
+  return splice_named_record(features, ist, place.record_name,
+                             static_cast<std::int64_t>(place.start),
+                             static_cast<std::int64_t>(place.end), minus_insert, request.gene);
+}
+
 EditPlan plan_for(const EditRequest& request, IndexedFasta& features, IndexedFasta& ist,
-                  const std::vector<TableEdit>& table, std::vector<std::string>& notes) {
+                  IndexedFasta* arms, const std::vector<TableEdit>& table,
+                  std::vector<std::string>& notes) {
   if (!request.from_vcf.empty()) {
     EditPlan plan = request.batch.empty() ? unedited_plan(features)
                                           : splice_by_table(features, ist, table, request.batch);
@@ -52,6 +75,7 @@ EditPlan plan_for(const EditRequest& request, IndexedFasta& features, IndexedFas
     return plan;
   }
   if (!request.batch.empty()) return splice_by_table(features, ist, table, request.batch);
+  if (arms != nullptr) return plan_by_arms(request, features, ist, *arms, notes);
   if (!request.new_record.empty()) {
     return splice_new_record(features, ist, request.new_record, request.reverse_complement,
                              request.gene);
@@ -151,7 +175,8 @@ IndexedFasta open_insert(const EditRequest& request) {
 void write_report(const EditRequest& request, const EditPlan& plan, AnnotationSources& annotations,
                   OutputGroup& outputs) {
   annotations.open(request);
-  const std::string table = edit_report(plan, annotations.annotation.get());
+  const std::string table =
+      edit_report(plan, annotations.annotation.get(), request.partial == PartialFeatures::kStretch);
   ReplacingFile report = ReplacingFile::create(request.report);
   const OutputEncoding encoding =
       encoding_for(request.report, static_cast<unsigned>(request.threads));
@@ -195,6 +220,8 @@ std::vector<std::string> dry_run_summary(const EditRequest& request, const EditP
 std::vector<std::string> run_edit(const EditRequest& request) {
   IndexedFasta features = IndexedFasta::open(request.input);
   IndexedFasta ist = open_insert(request);
+  std::optional<IndexedFasta> arms;
+  if (!request.match_arms.empty()) arms.emplace(IndexedFasta::open(request.match_arms));
   const std::vector<TableEdit> table =
       request.batch.empty() ? std::vector<TableEdit>{} : read_edit_table(request.batch);
   AnnotationSources annotations;
@@ -205,7 +232,7 @@ std::vector<std::string> run_edit(const EditRequest& request) {
   for (int attempt = 1;; ++attempt) {
     try {
       std::vector<std::string> notes;
-      const EditPlan plan = plan_for(request, features, ist, table, notes);
+      const EditPlan plan = plan_for(request, features, ist, arms ? &*arms : nullptr, table, notes);
       if (plan.splice_repeated && features.record_count() > 1) {
         notes.push_back(repeated_splice_note(features));
       }
@@ -217,7 +244,9 @@ std::vector<std::string> run_edit(const EditRequest& request) {
       } else if (request.report.empty()) {
         // The lines of the annotation that the report reads are checked all the same.
         annotations.open(request);
-        if (annotations.annotation) edit_report(plan, annotations.annotation.get());
+        if (annotations.annotation)
+          edit_report(plan, annotations.annotation.get(),
+                      request.partial == PartialFeatures::kStretch);
         const std::vector<std::string> summary = dry_run_summary(request, plan);
         notes.insert(notes.end(), summary.begin(), summary.end());
       }

@@ -57,7 +57,9 @@ RunPaths::RunPaths(const EditRequest& args) : with_index_(args.with_index) {
     add("lifted-annotation", "", args.lifted_annotation, Use::kOutput);
     add("lifted-annotation", ".unmapped", args.unmapped_annotation(), Use::kOutput);
   }
-  for (const auto& [key, path] : {std::pair{"input", &args.input}, {"insert", &args.insert}}) {
+  for (const auto& [key, path] : {std::pair{"input", &args.input},
+                                  {"insert", &args.insert},
+                                  {"match-arms", &args.match_arms}}) {
     add(key, "", *path, Use::kInput);
     // Reading a FASTA file may write its indexes beside it.
     if (!path->empty()) {

@@ -11,9 +11,9 @@ namespace fasplice {
 
 // Every file that one run writes or reads, each with the option that names it: the outputs (-out
 // with the .fai and .gzi that may be replaced beside it or that -wi writes, -chain, -undo, -fx,
-// -lift with its .unmapped file) and the inputs (-in, -is, -ann, -add, -bat, and the .fai and .gzi
-// that reading -in and -is may write beside them). An option that names a new file adds it in
-// run_paths.cc.
+// -lift with its .unmapped file) and the inputs (-in, -is, -match, -ann, -add, -bat, and the .fai
+// and .gzi that reading -in, -is and -match may write beside them). An option that names a new file
+// adds it in run_paths.cc.
 //
 // Two paths are one file where they lead to the same file through symbolic links (as
 // ReplacingFile follows them: the final target is replaced), or to the same device and inode

@@ -2,10 +2,13 @@
 """Data and checks for the benchmarks in bench/.
 
   make OUT --residues N [--records R] [--line-width W] [--crlf] [--seed S] [--name NAME]
+       [--unique]
       Writes R records of N residues each (A, C, G, T), W residues a line (default 60). The
       sequence is made of runs of 64 to 1023 consecutive 60-residue lines taken at random places
       of a pool of 65,536 random lines (3.9 Mbp), all drawn from a seeded RNG: the same seed
-      gives the same residues whatever the line width and line ending.
+      gives the same residues whatever the line width and line ending. With --unique, every
+      residue is drawn on its own instead (60 a line, LF): a stretch of a few dozen residues
+      stands once, as the homology arms of an edit must.
   genome OUT --residues N [--seed S]
       Writes 25 records shaped like a human genome, 60 residues a line, LF: chr1..chr22, chrX and
       chrY in the proportions of GRCh38's, scaled so that with chrM (16,569 residues, as in
@@ -117,7 +120,25 @@ class RecordWriter:
             wrapper.finish()
 
 
+def make_unique(args):
+    rng = random.Random(args.seed)
+    lines_at_once = 1 << 16
+    with open(args.out, "wb", buffering=8 << 20) as out:
+        for number in range(1, args.records + 1):
+            out.write(b">%s%d synthetic record %d of %d, %d residues\n" % (
+                args.name.encode(), number, number, args.records, args.residues))
+            left = args.residues
+            while left > 0:
+                residues = rng.randbytes(min(left, lines_at_once * LINE)).translate(ACGT)
+                out.write(b"\n".join(residues[i:i + LINE]
+                                     for i in range(0, len(residues), LINE)) + b"\n")
+                left -= len(residues)
+
+
 def make(args):
+    if args.unique:
+        make_unique(args)
+        return
     with open(args.out, "wb", buffering=8 << 20) as out:
         writer = RecordWriter(out, args.seed, args.line_width, args.crlf)
         for number in range(1, args.records + 1):
@@ -403,6 +424,7 @@ def main():
     p.add_argument("--crlf", action="store_true")
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--name", default="seq")
+    p.add_argument("--unique", action="store_true")
     p.set_defaults(run=make)
     p = commands.add_parser("genome")
     p.add_argument("out")

@@ -135,6 +135,7 @@ echo "work folder: $work"
 # Data.
 record_size=$((size / 50)) wrap_insert_size=$((insert_size + 7))
 one="$data/one.fa" one80="$data/one_80.fa" many="$data/many.fa" crlf="$data/one_crlf.fa"
+uniq="$data/unique.fa"
 bgzf="$data/one.fa.gz" ins="$data/insert.fa" ins_wrap="$data/insert_wrap.fa"
 have bgzip || bgzf=""
 echo
@@ -152,6 +153,8 @@ step "the same, 80 a line" generate_py make "$one80" --residues "$size" --seed 1
   --line-width 80
 step "20 records of $record_size residues, LF" generate_py make "$many" --residues "$record_size" \
   --records 20 --seed 3 --name chr
+step "one record of $size residues, each drawn on its own" generate_py make "$uniq" \
+  --residues "$size" --seed 4 --name chr --unique
 step "the first, CRLF" generate_py make "$crlf" --residues "$size" --seed 1 --name chr --crlf
 step "insert of $insert_size residues" generate_py make "$ins" --residues "$insert_size" --seed 2 \
   --name insert
@@ -195,6 +198,8 @@ add_case cold "1 record, evicted" "$one" "$one" "$ins" "$s" "$e" cold \
   "the first case, its input evicted from the page cache before each run"
 add_case many "20 records" "$many" "$many" "$ins" "$many_s" "$many_e" warm \
   "20 records of $record_size residues; cut after $many_s, resume after $many_e; insert of $insert_size"
+add_case arms "1 record, unique" "$uniq" "$uniq" "$ins" "$s" "$e" warm \
+  "one record of $size residues, each drawn on its own (no stretch of 1 kbp stands twice); $cut_note"
 add_case crlf "1 record, CRLF" "$crlf" "$crlf" "$ins" "$s" "$e" warm \
   "the first input with CRLF line ends"
 if [[ -n $bgzf ]]; then
@@ -328,6 +333,18 @@ if ((peers)); then
   fi
 fi
 add_bcftools_row col
+# The same edit placed by its homology arms, 1 kbp each side of the cut: the genome is read once
+# more, for the search.
+add_cat_row arms
+add_fasplice_rows arms
+arms="$data/arms.fa"
+{
+  printf '>left\n%s\n' "$(generate_py fetch "$uniq" $((s - 999)) "$s")"
+  printf '>right\n%s\n' "$(generate_py fetch "$uniq" $((e + 1)) $((e + 1000)))"
+} >"$arms"
+label_arms="fasplice, placed by 1 kbp arms (index present)"
+add_row arms "$label_arms" fasplice index \
+  '"$FASPLICE" -in "$IN" -is "$INS" -match "$ARMS" -out "$OUT"' "ARMS=$arms"
 for c in wrap w80 cold many crlf; do
   add_cat_row "$c"
   add_fasplice_rows "$c"
@@ -534,6 +551,10 @@ for id in "${rows[@]}"; do
     if [[ $c == gzout && $label == "fasplice, BGZF output" ]]; then
       x_plain=$(ratio "${median[$id]}" "${median[$c|fasplice, plain output, then bgzip -@ 1]:-}")
       [[ $x_plain == NaN ]] || compared+=("$x_plain x plain output then bgzip -@ 1")
+    fi
+    if [[ $label == "$label_arms" ]]; then
+      x_positions=$(ratio "${median[$id]}" "${median[$c|$label_present]:-}")
+      [[ $x_positions == NaN ]] || compared+=("$x_positions x by positions")
     fi
     if [[ $c == many && -n ${median[col|$label]:-} ]]; then
       per_byte=$(awk -v t="${median[$id]}" -v b="${out_bytes[$id]}" \

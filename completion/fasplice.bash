@@ -14,9 +14,10 @@ _fasplice() {
     -in | -is | -o | -ou | -out | --inp | --inpu | --input | --ins | --inse | --inser | --insert | \
       --o | --ou | --out | --outp | --outpu | --output | \
       -c | -ch | -cha | -chai | -chain | --c | --ch | --cha | --chai | --chain | \
-      -u | -un | -und | -undo | --u* | \
+      -un | -und | -undo | --un* | \
       -an | -ann | --an | --ann | --anno* | -ad | -add | --ad | --add* | \
-      -l | -li | -lif | -lift | --l | --li* | -b | -ba | -bat | --b* | -fv | --from-v* | -fx | --rep* )
+      -l | -li | -lif | -lift | --l | --li* | -b | -ba | -bat | --b* | -fv | --from-v* | -fx | --rep* | \
+      -match | --m* )
       compopt -o filenames 2>/dev/null # refused when called outside completion
       mapfile -t COMPREPLY < <(compgen -f -- "$current")
       return
@@ -26,7 +27,7 @@ _fasplice() {
       -re | -rec | --rec* | -g | -ge | -gen | -gene | --g* | -n | -ne | -new | --n* | -fs | --fo*)
       return # a position, a record, a gene or a sample name: nothing to offer
       ;;
-    -uh | --from-h*)
+    -uh | --us*)
       mapfile -t COMPREPLY < <(compgen -W '1 2' -- "$current")
       return
       ;;
@@ -41,7 +42,7 @@ _fasplice() {
       -out --output -thr --threads -chain --chain -undo --undo-chain -wi --with-index -ann --annotation -lift --lifted-annotation
       -add --add-annotation -rec --record -rc --reverse-complement -bat --batch -part --partial
       -gene --gene -new --new-record -fv --from-vcf -fs --for-sample -uh --use-haplotype
-      -kf --keep-filtered -fx --report -dry --dry-run -h --help
+      -kf --keep-filtered -fx --report -dry --dry-run -match --match-arms -h --help
       -version --version' -- "$current")
   fi
 }

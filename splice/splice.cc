@@ -197,6 +197,11 @@ std::string repeated_splice_note(const IndexedFasta& features) {
          "to edit one record, --batch TABLE for many)";
 }
 
+std::size_t find_named_record(const IndexedFasta& features, const std::string& name,
+                              const std::string& what) {
+  return RecordNames(features).find(name, what);
+}
+
 EditPlan splice_named_record(IndexedFasta& features, IndexedFasta& ist,
                              const std::string& record_name, std::int64_t start, std::int64_t end,
                              bool reverse_complement, const std::string& label) {

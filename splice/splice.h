@@ -36,6 +36,11 @@ void require_unique_first_name(const IndexedFasta& features, const std::string& 
 // first one's new residues.
 std::string repeated_splice_note(const IndexedFasta& features);
 
+// The index of the one record of `features` named `name`. Throws Error, `what` first, listing some
+// of the file's record names where none has it, and naming two header lines where several have it.
+std::size_t find_named_record(const IndexedFasta& features, const std::string& name,
+                              const std::string& what);
+
 // The single edit of record `record_name` (the first word of its header), cut as above, with the
 // first record of `ist`, reverse-complemented where asked and named `label`; every other record
 // stays as it is.

@@ -119,7 +119,17 @@ TEST(EditReport, GivesEachEffectOfATableOfEdits) {
       "\ttranscript\t271\t290\tg3\tg3_name" + t3 + "deleted\n" + edits[6] +
       "\texon\t271\t290\tg3\tg3_name" + t3 + "deleted\n";
   EXPECT_EQ(read_file(dir.path("report.tsv")), expected);
-  // The lift agrees on the frameshift.
+  // With --partial stretch, the insert into the exon of t2 stretches it, and the lift marks the
+  // frameshift as the report does.
+  const Outcome stretched = run_fasplice(
+      dir, {"-in", "g.fa", "-is", "ins.fa", "-bat", "edits.tsv", "-out", "o.fa", "-ann", "a.gtf",
+            "-lift", "o.gtf", "--report", "report.tsv", "-part", "stretch"});
+  ASSERT_EQ(stretched.status, 0) << stretched.err;
+  const std::string stretched_report = read_file(dir.path("report.tsv"));
+  EXPECT_NE(stretched_report.find("\texon\t151\t250\tg2\tg2_name" + t2 + "stretched\n"),
+            std::string::npos)
+      << stretched_report;
+  EXPECT_EQ(stretched_report.find("\tsplit\n"), std::string::npos) << stretched_report;
   EXPECT_NE(read_file(dir.path("o.gtf")).find("\"contains_edit,frameshift\""), std::string::npos);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace fasplice {
@@ -18,6 +19,20 @@ struct ResidueBlock {
   std::uint64_t residues_per_line = 0;
   std::uint64_t line_end_bytes = 0;  // 1 for "\n", 2 for "\r\n"
 };
+
+// Calls run(bytes, count) for each run of residues of `block` between its line ends, in order.
+template <typename Run>
+void for_each_residue_run(const ResidueBlock& block, Run&& run) {
+  const char* bytes = block.bytes;
+  std::uint64_t left = block.residues;
+  std::uint64_t line = std::min(left, block.first_line_residues);
+  while (left > 0) {
+    run(bytes, line);
+    bytes += line + block.line_end_bytes;
+    left -= line;
+    line = std::min(left, block.residues_per_line);
+  }
+}
 
 // Takes the residues of a range, block after block, in order.
 class ResidueSink {

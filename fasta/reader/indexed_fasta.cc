@@ -25,15 +25,8 @@ class StringSink : public ResidueSink {
  public:
   explicit StringSink(std::string& text) : text_(text) {}
   void take(const ResidueBlock& block) override {
-    const char* bytes = block.bytes;
-    std::uint64_t left = block.residues;
-    std::uint64_t line = std::min(left, block.first_line_residues);
-    while (left > 0) {
-      text_.append(bytes, line);
-      bytes += line + block.line_end_bytes;
-      left -= line;
-      line = std::min(left, block.residues_per_line);
-    }
+    for_each_residue_run(
+        block, [this](const char* bytes, std::uint64_t count) { text_.append(bytes, count); });
   }
 
  private:
