@@ -31,7 +31,8 @@ std::vector<std::string> edit(const std::string& input, const std::string& inser
 
 const char kUsageLine[] =
     "usage: fasplice [-h] -in INPUT -is INSERT (((-start START -end END | -match MATCH-ARMS) [-rec "
-    "RECORD] | -new NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] [-chain CHAIN] [-ann "
+    "RECORD] | -new NEW-RECORD) [-rc] [-gene GENE] | -bat BATCH) -out OUTPUT [-thr THREADS] "
+    "[-chain CHAIN] [-ann "
     "ANNOTATION] "
     "[-lift LIFTED-ANNOTATION] [-add ADD-ANNOTATION] [-part PARTIAL] [-undo UNDO-CHAIN] [-wi]"
     " [-fv FROM-VCF] [-fs FOR-SAMPLE] [-uh USE-HAPLOTYPE] [-kf] [-fx REPORT] [-dry]";
