@@ -50,7 +50,8 @@ struct TableRow {
   std::uint64_t start, end;  // 0-based slice bounds of the removed residues
   std::string insert;        // a record of the insert file, or "." for a deletion
   char strand;
-  std::string name = "";  // the table's name column, left out when empty
+  std::string name = "";    // the table's name column, left out when empty
+  bool new_record = false;  // '.' for start and end: the insert as a record of its own
 };
 
 // Where an error-free read of a transcript must map, and the gene it must be counted for.
@@ -211,8 +212,9 @@ class PeerToolsReadTheLiftedReference : public ::testing::Test {
     dir_.write("reporter.gff3", "##gff-version 3\n" + gff3_lines(cassette_gene_));
     std::string table;
     for (const TableRow& edit : edits_) {
-      table += edit.record + "\t" + std::to_string(edit.start) + "\t" + std::to_string(edit.end) +
-               "\t" + edit.insert + "\t" + edit.strand +
+      const std::string place =
+          edit.new_record ? ".\t." : std::to_string(edit.start) + "\t" + std::to_string(edit.end);
+      table += edit.record + "\t" + place + "\t" + edit.insert + "\t" + edit.strand +
                (edit.name.empty() ? "" : "\t" + edit.name) + "\n";
     }
     dir_.write("edits.tsv", table);
@@ -541,6 +543,40 @@ TEST_F(PeerToolsReadTheLiftedReference, AGeneForABareCassetteCountsItsReadsWithC
   reads.insert(reads.end(), moved_reads.begin(), moved_reads.end());
   ASSERT_FALSE(HasFailure());
   expect_mapped_and_counted("new.gtf", reads);
+}
+
+// A transgene added as a record of its own (a table line with '.' for start and end) gets a
+// generated gene there: STAR indexes the genome, the transgene's reads map to the new record and
+// featureCounts counts them for its gene; gffread cuts the insert out as the gene's transcript.
+TEST_F(PeerToolsReadTheLiftedReference, ATransgeneAsARecordOfItsOwnMapsAndCounts) {
+  std::mt19937 random(22);
+  std::string egfp(720, 'A');
+  for (char& c : egfp) c = "ACGT"[random() % 4];
+  inserts_.push_back({"egfp", egfp});
+  edits_.push_back({"EGFP", 0, 0, "egfp", '+', "EGFP", true});
+  write_inputs();
+  ASSERT_NO_FATAL_FAILURE(lifted_genome("gtf"));
+
+  const auto lifted = exons_in("new.gtf");
+  const GeneModel generated = placed({"egfp", "EGFP", "EGFP.t1", '+', {{1, 720}}}, edits_.back());
+  ASSERT_TRUE(lifted.contains("EGFP.t1"));
+  EXPECT_EQ(lifted.at("EGFP.t1").record, "EGFP");
+  EXPECT_EQ(lifted.at("EGFP.t1").exons, generated.exons);
+  const auto records = records_of(ScratchDir::read(dir_.path("new.fa")));
+  ASSERT_TRUE(records.contains("EGFP"));
+  EXPECT_EQ(records.at("EGFP"), egfp);
+  const std::vector<ExpectedRead> reads = reads_of(records.at("EGFP"), generated);
+  ASSERT_FALSE(reads.empty());
+  expect_mapped_and_counted("new.gtf", reads);
+
+  run_peer("gffread -g new.fa -w transcripts.fa new.gtf");
+  const std::string extracted = ScratchDir::read(dir_.path("transcripts.fa"));
+  const auto at = extracted.find(">EGFP.t1\n");
+  ASSERT_NE(at, std::string::npos) << extracted.substr(0, 200);
+  std::string found;
+  std::istringstream lines(extracted.substr(extracted.find('\n', at) + 1));
+  for (std::string line; std::getline(lines, line) && !line.starts_with('>');) found += line;
+  EXPECT_EQ(found, egfp);
 }
 
 }  // namespace
