@@ -280,6 +280,12 @@ std::string edit_report(const EditPlan& plan, ByteSource* annotation, bool stret
       out += effect_text(feature.effects) + '\n';
     }
   }
+  // The VCF's records that the run leaves out: where they stand, and why.
+  for (const SkippedVariant& skipped : plan.skipped_variants) {
+    out += "VCF " + skipped.place + '\t' + skipped.contig + '\t' + std::to_string(skipped.start) +
+           '\t' + std::to_string(skipped.end) +
+           "\t.\t.\t.\t.\t.\t.\t.\t.\t.\t.\t.\tskipped: " + skipped.reason + '\n';
+  }
   return out;
 }
 

@@ -30,7 +30,9 @@ inline constexpr const char* kReportHeader =
 //   stretched          with `stretch` (--partial stretch), a part that an insert goes into, which
 //                      stays one (in place of split).
 // An edit that touches no feature gets one line with the effect "no feature", and every edit
-// one line with "no annotation" where there is no annotation.
+// one line with "no annotation" where there is no annotation. The VCF records the plan lists as
+// skipped follow, each named "VCF line N" (a BCF's "VCF record N") with its contig and REF's
+// residues, and the effect "skipped: " and the reason.
 //
 // Writes the report of the plan's edits over `annotation` (GFF3, GTF or BED, as open_byte_source
 // reads it; null for none), read once from its start. An edit touches a feature where it removes

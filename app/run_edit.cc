@@ -70,7 +70,8 @@ EditPlan plan_for(const EditRequest& request, IndexedFasta& features, IndexedFas
                                           : splice_by_table(features, ist, table, request.batch);
     const VariantSource source{request.from_vcf,
                                {request.for_sample, static_cast<int>(request.haplotype)},
-                               request.keep_filtered};
+                               request.keep_filtered,
+                               !request.report.empty()};
     for (std::string& note : add_variants(plan, features, source)) notes.push_back(std::move(note));
     return plan;
   }

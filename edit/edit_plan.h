@@ -33,6 +33,14 @@ struct RecordEdit {
   bool has_allele() const { return allele_offset != kNoAllele; }
 };
 
+// A record of a VCF that the run does not apply, as the report lists it.
+struct SkippedVariant {
+  std::string place;  // "line 12", or of a BCF "record 5"
+  std::string contig;
+  std::uint64_t start = 0, end = 0;  // REF's residues, counted from 0
+  std::string reason;
+};
+
 // A record of the input as the plan sees it.
 struct InputRecord {
   std::string name;  // first word of the header, as in the `.fai`
@@ -78,6 +86,8 @@ struct EditPlan {
   std::string allele_residues;
   std::string vcf_path;
   bool vcf_counts_records = false;  // a BCF has no lines: the variants' table_line counts records
+  // The VCF's records that are not applied, in file order; listed only where a report asks.
+  std::vector<SkippedVariant> skipped_variants;
 
   // Where an edit comes from, for messages: "'table' line 3", "'calls.vcf' line 12" or
   // "'calls.bcf' record 5".

@@ -153,6 +153,30 @@ TEST(FromVcf, CountsVariantsByKindAndSkippedRecordsByReason) {
   }
 }
 
+// The report lists each skipped record after the applied variants: where it stands in the VCF,
+// its contig and REF's residues, and why.
+TEST(FromVcf, TheReportListsTheSkippedRecordsWithTheirReasons) {
+  ScratchDir dir;
+  dir.write("g.fa", kGenome);
+  dir.write("v.vcf", std::string(kHeader) + kRecords);
+  const auto outcome =
+      run_fasplice(dir, {"-in", "g.fa", "-fv", "v.vcf", "-out", "o.fa", "--report", "r.tsv"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string report = ScratchDir::read(dir.path("r.tsv"));
+  const std::string dots = "\t.\t.\t.\t.\t.\t.\t.\t.\t.\t.\t.\tskipped: ";
+  const std::string skipped =
+      "VCF line 13\tchr1\t13\t14" + dots + "overlapping a variant applied before\n" +
+      "VCF line 14\tchr1\t17\t20" + dots + "filtered (FILTER neither PASS nor '.')\n" +
+      "VCF line 16\tchr1\t24\t25" + dots + "symbolic allele\n" + "VCF line 17\tchr1\t26\t27" +
+      dots + "breakend\n" + "VCF line 19\tchr2\t2\t3" + dots + "'*' allele\n" +
+      "VCF line 25\tchrUn\t4\t5" + dots + "on a contig that the FASTA lacks\n";
+  ASSERT_GE(report.size(), skipped.size());
+  EXPECT_EQ(report.substr(report.size() - skipped.size()), skipped) << report;
+  // One line for each applied variant before them.
+  EXPECT_EQ(std::ranges::count(report.substr(0, report.size() - skipped.size()), '\n'), 1 + 11)
+      << report;
+}
+
 // A VCF that fails the run names what failed and where; no output is written.
 TEST(FromVcf, FailsOnVcfsThatCannotBeApplied) {
   const std::string one_sample_header =

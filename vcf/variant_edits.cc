@@ -100,6 +100,14 @@ class VariantPlanner {
     return plan_.vcf_counts_records ? "record " + std::to_string(record.place)
                                     : numbered_line(record.place);
   }
+  void skip(SkipReason reason, const VcfRecord& record) {
+    tally_.skipped(reason, where(record));
+    if (source_.list_skipped) {
+      plan_.skipped_variants.push_back({where(record), std::string(record.contig), record.position,
+                                        record.position + record.ref.size(),
+                                        std::string(reason_name(reason))});
+    }
+  }
   std::string where_in_file(const VcfRecord& record) const {
     return in_quotes(source_.path) + " " + where(record);
   }
@@ -129,18 +137,18 @@ class VariantPlanner {
   void take(const VcfRecord& record) {
     check_order(record);
     SkipReason reason = SkipReason::kFiltered;
-    if (!record.passes && !source_.keep_filtered) return tally_.skipped(reason, where(record));
-    if (record.allele.empty()) return tally_.skipped(SkipReason::kNoAllele, where(record));
-    if (not_residues(record.allele, reason)) return tally_.skipped(reason, where(record));
+    if (!record.passes && !source_.keep_filtered) return skip(reason, record);
+    if (record.allele.empty()) return skip(SkipReason::kNoAllele, record);
+    if (not_residues(record.allele, reason)) return skip(reason, record);
     if (record_ == kNoRecord) {
       if (first_missing_contig_.empty()) first_missing_contig_ = contig_;
-      return tally_.skipped(SkipReason::kMissingContig, where(record));
+      return skip(SkipReason::kMissingContig, record);
     }
     if (record_ == kSeveralRecords) {
       throw Error(where_in_file(record) + ": several records of " + in_quotes(features_.path()) +
                   " are named " + in_quotes(contig_));
     }
-    if (record.position < applied_end_) return tally_.skipped(SkipReason::kOverlap, where(record));
+    if (record.position < applied_end_) return skip(SkipReason::kOverlap, record);
     const std::string genome =
         features_.residues(record_, record.position, record.position + record.ref.size());
     if (!same_letters(genome, record.ref)) {
@@ -155,7 +163,7 @@ class VariantPlanner {
     std::ranges::transform(allele_, allele_.begin(), lower_case ? lower : upper);
     const std::size_t kind_lead = common_lead(record.ref, allele_, true);
     if (kind_lead == record.ref.size() && kind_lead == allele_.size()) {
-      return tally_.skipped(SkipReason::kNoAllele, where(record));
+      return skip(SkipReason::kNoAllele, record);
     }
     tally_.applied(kind_of(record.ref.size() - kind_lead, allele_.size() - kind_lead));
     // Residues whose case the allele changes are replaced, not kept.

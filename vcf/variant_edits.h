@@ -14,6 +14,7 @@ struct VariantSource {
   std::string path;
   AlleleChoice choice;
   bool keep_filtered = false;  // apply records whose FILTER is neither PASS nor '.' too
+  bool list_skipped = false;   // the plan lists every record not applied (for a report)
 };
 
 // Adds the variants of `source` to `plan` (which may hold a table's edits already) as edits of the

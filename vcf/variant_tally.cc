@@ -38,6 +38,10 @@ std::string counted(std::uint64_t count, const Names& names) {
 
 }  // namespace
 
+std::string_view reason_name(SkipReason reason) {
+  return kReasonNames[static_cast<std::size_t>(reason)];
+}
+
 VariantKind kind_of(std::uint64_t removed, std::uint64_t put_in) {
   if (removed == 0) return VariantKind::kInsertion;
   if (put_in == 0) return VariantKind::kDeletion;
@@ -48,8 +52,7 @@ VariantKind kind_of(std::uint64_t removed, std::uint64_t put_in) {
 void VariantTally::skipped(SkipReason reason, std::string place) {
   ++skipped_[static_cast<std::size_t>(reason)];
   if (first_skipped_.size() < kSkippedShown) {
-    first_skipped_.push_back(place + " (" +
-                             std::string(kReasonNames[static_cast<std::size_t>(reason)]) + ")");
+    first_skipped_.push_back(place + " (" + std::string(reason_name(reason)) + ")");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fasplice {
@@ -20,6 +21,9 @@ enum class SkipReason : std::size_t {
   kOverlap,
   kMissingContig,
 };
+
+// Why a record is skipped, in words ("symbolic allele").
+std::string_view reason_name(SkipReason reason);
 
 // The kind of a variant that replaces `removed` residues by `put_in` (not both 0).
 VariantKind kind_of(std::uint64_t removed, std::uint64_t put_in);
