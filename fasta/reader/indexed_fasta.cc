@@ -122,6 +122,7 @@ bool IndexedFasta::open_by_guess() {
 void IndexedFasta::keep_guessed_layout() {
   layout_guessed_ = false;
   ranges_read_.clear();
+  stream_.forget_window();
   // The guess is now known to be the layout, as if this run had scanned the file.
   layout_from_scan_ = true;
   const bool describable = !invisible_residue_read_;

@@ -47,8 +47,7 @@ class RegularRecordReader {
     const std::uint64_t from = byte_of(begin);
     const std::uint64_t to = byte_of(end - 1) + 1 + (ends_at_line_end ? line_end_bytes_ : 0);
     const std::size_t size = to - from;
-    buffer_ = stream_.buffer(size);
-    if (source_.read_at(buffer_, size, from) != size) throw LayoutMismatchError(source_.path());
+    buffer_ = stream_.bytes_at(source_, from, size);
 
     const std::uint64_t line_ends = last_line - first_line + (ends_at_line_end ? 1 : 0);
     check_line_ends(size, residues_per_line - column, line_ends, column == 0);
@@ -127,7 +126,23 @@ void read_line_by_line(ByteSource& source, const RecordLayout& record, std::uint
 
 }  // namespace
 
+char* ResidueStream::bytes_at(ByteSource& source, std::uint64_t from, std::size_t size) {
+  if (window_source_ == &source && from >= window_from_ &&
+      from + size <= window_from_ + window_bytes_) {
+    return buffer_.get() + (from - window_from_);
+  }
+  const std::size_t wanted = std::max(size, kWindowBytes);
+  char* bytes = buffer(wanted);
+  const std::size_t read = source.read_at(bytes, wanted, from);
+  if (read < size) throw LayoutMismatchError(source.path());
+  window_source_ = &source;
+  window_from_ = from;
+  window_bytes_ = read;
+  return bytes;
+}
+
 char* ResidueStream::buffer(std::size_t bytes) {
+  window_source_ = nullptr;
   constexpr std::size_t kSmallestBytes = std::size_t{64} << 10;
   if (bytes > buffer_bytes_) {
     buffer_bytes_ = std::min(kReadBufferBytes, std::max(bytes, kSmallestBytes));

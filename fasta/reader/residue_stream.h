@@ -23,12 +23,27 @@ class ResidueStream {
             ResidueSink& sink);
 
   // At least `bytes` (at most kReadBufferBytes) of buffer: grown as reads need it, then reused, so
-  // that small files never pay for a large buffer.
+  // that small files never pay for a large buffer. What it held is gone.
   char* buffer(std::size_t bytes);
+
+  // Bytes [from, from + size) of `source` (size at most kReadBufferBytes): from the last read
+  // where it holds them, else read with what follows them up to kWindowBytes, so that the many
+  // short reads of a record edited in many places cost one read a window. Throws
+  // LayoutMismatchError where the source ends before them.
+  char* bytes_at(ByteSource& source, std::uint64_t from, std::size_t size);
+  // The bytes read before are not used again (the file may have changed).
+  void forget_window() { window_source_ = nullptr; }
+
+  // Copies through buffers of 64 to 128 KiB measured steady here; larger ones slowed in some
+  // rounds.
+  static constexpr std::size_t kWindowBytes = std::size_t{128} << 10;
 
  private:
   std::unique_ptr<char[]> buffer_;
   std::size_t buffer_bytes_ = 0;
+  const ByteSource* window_source_ = nullptr;
+  std::uint64_t window_from_ = 0;
+  std::size_t window_bytes_ = 0;
 };
 
 }  // namespace fasplice
