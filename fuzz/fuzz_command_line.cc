@@ -36,13 +36,20 @@ std::vector<std::string> split_at_nul(const std::uint8_t* data, std::size_t size
 
 bool same_values(const EditRequest& a, const EditRequest& b) {
   return a.input == b.input && a.insert == b.insert && a.start == b.start && a.end == b.end &&
-         a.output == b.output;
+         a.output == b.output && a.from_vcf == b.from_vcf;
 }
 
 // A path that stands alone after its option: it must not read as an option.
 bool safe_alone(const std::string& path) { return path == "-" || !path.starts_with('-'); }
 
 std::vector<std::vector<std::string>> canonical_lists(const EditRequest& args) {
+  if (!args.from_vcf.empty()) {
+    // A VCF's variants stand in for the edit's positions, and for the insert where none is given.
+    std::vector<std::string> list{"--input=" + args.input, "--output=" + args.output,
+                                  "--from-vcf=" + args.from_vcf};
+    if (!args.insert.empty()) list.push_back("--insert=" + args.insert);
+    return {list};
+  }
   const std::string start = std::to_string(args.start), end = std::to_string(args.end);
   std::vector<std::vector<std::string>> lists = {
       {"--input=" + args.input, "--insert=" + args.insert, "--start=" + start, "--end=" + end,
@@ -77,9 +84,13 @@ void check(const std::vector<std::string>& arguments) {
   }
   if (first.help_requested || first.version_requested) return;  // the rest is left unchecked
   const EditRequest& args = first.args;
-  for (const std::string* path : {&args.input, &args.insert, &args.output}) {
+  for (const std::string* path : {&args.input, &args.insert, &args.output, &args.from_vcf}) {
+    // The insert and the VCF may be left out (one of them is needed).
+    const bool optional = path == &args.insert || path == &args.from_vcf;
+    if (optional && path->empty()) continue;
     if (!taken_from(*path, arguments)) fail("a path that no argument holds: " + *path, arguments);
   }
+  if (args.insert.empty() && args.from_vcf.empty()) fail("neither an insert nor a VCF", arguments);
   for (const std::vector<std::string>& list : canonical_lists(args)) {
     try {
       CommandLine again = parse_command_line(list);
