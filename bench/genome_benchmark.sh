@@ -24,6 +24,8 @@ its .fai (samtools faidx, or a first fasplice run). Then times, with a warm page
   batch         fasplice --batch: EDITS edits spread over every record in proportion to length,
                 insertions, deletions and replacements, a third of the inserts on the minus strand
   bcftools      bcftools consensus with the same edits as a VCF (bgzipped and indexed)
+  vcf           fasplice --from-vcf -chain with that VCF
+  bcftools -c   bcftools consensus -c, the same with its chain
   cat GTF       `cat GTF > OUT` of a GENCODE-like GTF of the genome (make_fasta.py gtf: a gene
                 every 20 kbp of every record, 14 lines each), the yardstick of the lift
   lift          the lift alone of that GTF through the table's edits (lift_annotation_bench
@@ -34,11 +36,13 @@ its .fai (samtools faidx, or a first fasplice run). Then times, with a warm page
   lift unnamed  the same without the table's name column: no generated genes, no such check
 
 Targets: one edit at most 1.2 x cat, batch at most 1.5 x cat, batch at least 2 x faster than
-bcftools consensus, each lift at most 2.5 x cat of the GTF, and the peak RSS of each fasplice run
+bcftools consensus, fasplice --from-vcf -chain at least 2 x faster than bcftools consensus -c,
+each lift at most 2.5 x cat of the GTF, and the peak RSS of each fasplice run
 at most 16 MiB beyond the size of its table of edits. Checks: cat's output equals the genome; in the one-edit output every other
 record is the input's, byte for byte (headers, residues, 60-residue LF lines), and the edited
 record holds the expected residues; the batch output equals bcftools consensus' byte for byte,
-and bcftools applied every edit; the lift counts every line of the GTF once. A failed check prints MISMATCH and makes the exit status 1.
+and bcftools applied every edit; the --from-vcf output equals it too, and its chain has the records
+and sizes of bcftools' chain; the lift counts every line of the GTF once. A failed check prints MISMATCH and makes the exit status 1.
 
 options:
   --size N        residues of the genome (default 1000000000)
@@ -174,7 +178,7 @@ echo "  digests for the checks: $(since "$t") s"
 # ---------------------------------------------------------------------------------------------
 # Rows: each runs as `bash -c CODE` with IN, INS, OUT, FASPLICE and the row's own variables in
 # its environment.
-rows=(cat single batch bcftools cat_gtf lift lift_unnamed)
+rows=(cat single batch bcftools vcf bcftools_chain cat_gtf lift lift_unnamed)
 declare -A r_label r_code r_env
 r_label[cat]='`cat GENOME > OUT`'
 r_code[cat]='cat "$IN" > "$OUT"'
@@ -188,6 +192,12 @@ r_env[batch]="INS=$inserts TABLE=$table"
 r_label[bcftools]="bcftools consensus, the same $edit_count edits"
 r_code[bcftools]='bcftools consensus -f "$IN" "$VCF" > "$OUT"'
 r_env[bcftools]="VCF=$vcf"
+r_label[vcf]="fasplice --from-vcf -chain, the same $edit_count edits as variants"
+r_code[vcf]='"$FASPLICE" -in "$IN" --from-vcf "$VCF" -out "$OUT" -chain "$OUT.chain"'
+r_env[vcf]="VCF=$vcf"
+r_label[bcftools_chain]="bcftools consensus -c, the same $edit_count edits"
+r_code[bcftools_chain]='bcftools consensus -f "$IN" -c "$OUT.chain" "$VCF" > "$OUT"'
+r_env[bcftools_chain]="VCF=$vcf"
 r_label[cat_gtf]='`cat GTF > OUT`'
 r_code[cat_gtf]='cat "$GTF" > "$OUT"'
 r_env[cat_gtf]="GTF=$gtf"
@@ -236,8 +246,20 @@ check_output() { # row, output, log
       elif ! cmp "$outs/batch_first.fa" "$2" >"$logs/cmp.txt" 2>&1; then
         fail "MISMATCH: the batch output differs from bcftools consensus':" \
           "$(head -n 1 "$logs/cmp.txt")"
-      fi
-      rm -f "$outs/batch_first.fa" ;;
+      fi ;;
+    vcf)  # the batch output, equal to bcftools consensus' as checked above
+      cmp -s "$outs/batch_first.fa" "$2" ||
+        fail "MISMATCH: the --from-vcf output differs from bcftools consensus'"
+      mv "$2.chain" "$outs/vcf_first.chain" ;;
+    bcftools_chain)
+      cmp -s "$outs/batch_first.fa" "$2" ||
+        fail "MISMATCH: bcftools consensus -c wrote another FASTA than bcftools consensus"
+      # Both chain every record with its old and new size; their blocks may differ where a
+      # variant's REF and allele share a first residue (aligned by fasplice, a gap for bcftools).
+      cmp -s <(awk '/^chain/ { print $3, $4, $8, $9 }' "$outs/vcf_first.chain") \
+        <(awk '/^chain/ { print $3, $4, $8, $9 }' "$2.chain") ||
+        fail "MISMATCH: the --from-vcf chain's records or sizes differ from bcftools consensus -c's"
+      rm -f "$outs/batch_first.fa" "$outs/vcf_first.chain" ;;
     cat_gtf) cmp -s "$gtf" "$2" || fail "MISMATCH: cat: the output differs from the GTF" ;;
     lift | lift_unnamed)
       local counted
@@ -254,7 +276,7 @@ check_output() { # row, output, log
 run_once() { # row, run number
   local row=$1 n=$2 out="$outs/$1.fa" log="$logs/$1.$2.log" tfile="$logs/$1.$2.time"
   local clock="$logs/$1.$2.clock" env_args=() status=0
-  rm -f "$out" "$out.unmapped"
+  rm -f "$out" "$out.unmapped" "$out.chain"
   [[ -s $genome.fai ]] || { fail "the index of the genome is gone before $row, run $n"; return 1; }
   sync
   cat "$genome" "$genome.fai" "$inserts" "$single_insert" "$table" "$unnamed_table" "$vcf" "$fasplice" "$gtf" \
@@ -269,7 +291,7 @@ run_once() { # row, run number
   fi
   read_run "$tfile" "$clock"
   ((n > 1)) || check_output "$row" "$out" "$log"
-  rm -f "$out" "$out.unmapped"
+  rm -f "$out" "$out.unmapped" "$out.chain"
 }
 
 echo
@@ -342,6 +364,8 @@ verdict "one edit, x cat" "$(paired_ratio single cat)" 1.2 max "$(others single 
 verdict "batch, x cat" "$(paired_ratio batch cat)" 1.5 max "$(others batch cat)"
 verdict "bcftools consensus / batch" "$(paired_ratio bcftools batch)" 2 min \
   "$(others bcftools batch)"
+verdict "bcftools consensus -c / fasplice --from-vcf -chain" \
+  "$(paired_ratio bcftools_chain vcf)" 2 min "$(others bcftools_chain vcf)"
 verdict "lift, x cat of the GTF" "$(paired_ratio lift cat_gtf)" 2.5 max "$(others lift cat_gtf)"
 verdict "lift without names, x cat of the GTF" "$(paired_ratio lift_unnamed cat_gtf)" 2.5 max \
   "$(others lift_unnamed cat_gtf)"
