@@ -18,8 +18,10 @@ constexpr std::size_t kSeveralRecords = kNoRecord - 1;
 // FASTA record names listed in the hint for contigs it lacks.
 constexpr std::size_t kNamesListed = 5;
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+// ASCII letter case, as the C locale has it: a loop over an allele of many kilobases vectorises,
+// where a call to toupper a residue does not.
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
 
 bool same_letters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
@@ -41,7 +43,8 @@ bool not_residues(std::string_view allele, SkipReason& reason) {
     reason = SkipReason::kSymbolic;
   } else if (allele == "*") {
     reason = SkipReason::kStar;
-  } else if (allele.find_first_of("[]") != std::string_view::npos ||
+  } else if (allele.find('[') != std::string_view::npos ||  // one memchr each, not one a residue
+             allele.find(']') != std::string_view::npos ||
              (allele.size() > 1 && (allele.front() == '.' || allele.back() == '.'))) {
     reason = SkipReason::kBreakend;
   } else {
