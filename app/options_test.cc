@@ -326,8 +326,14 @@ TEST(ParseCommandLine, LeadingPartsOfTheFirstOptionsKeepTheirMeaning) {
   }
 }
 
+// A command line of one edit that parses, with `extra` after it.
+Arguments after_five(const Arguments& extra) {
+  Arguments arguments = {"-in", "a", "-is", "b", "-start", "1", "-end", "2", "-out", "c"};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return arguments;
+}
+
 TEST(ParseCommandLine, TakesTheOptionalOutputsInEveryForm) {
-  const Arguments five = {"-in", "a", "-is", "b", "-start", "1", "-end", "2", "-out", "c"};
   struct Case {
     Arguments extra;
     std::int64_t threads;
@@ -351,8 +357,7 @@ TEST(ParseCommandLine, TakesTheOptionalOutputsInEveryForm) {
        "c.bed"},
   };
   for (const Case& c : cases) {
-    Arguments arguments = five;
-    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    const Arguments arguments = after_five(c.extra);
     SCOPED_TRACE(joined(arguments));
     const EditRequest args = parse_command_line(arguments).args;
     EXPECT_EQ(fields(args), fields(Five{"a", "b", 1, 2, "c"}));
@@ -363,7 +368,6 @@ TEST(ParseCommandLine, TakesTheOptionalOutputsInEveryForm) {
 }
 
 TEST(ParseCommandLine, RefusesOptionalOutputsThatDoNotGoTogether) {
-  const Arguments five = {"-in", "a", "-is", "b", "-start", "1", "-end", "2", "-out", "c"};
   const struct {
     Arguments extra;
     std::string message;
@@ -378,8 +382,7 @@ TEST(ParseCommandLine, RefusesOptionalOutputsThatDoNotGoTogether) {
       {{"-a", "x"}, "ambiguous option: -a could match -ann, -add"},
   };
   for (const auto& c : cases) {
-    Arguments arguments = five;
-    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    const Arguments arguments = after_five(c.extra);
     SCOPED_TRACE(joined(arguments));
     try {
       parse_command_line(arguments);
@@ -392,8 +395,7 @@ TEST(ParseCommandLine, RefusesOptionalOutputsThatDoNotGoTogether) {
 
 // The usage error of a single edit's command line with `extra` after it, or "accepted".
 std::string usage_error_after_five(const Arguments& extra) {
-  Arguments arguments = {"-in", "a", "-is", "b", "-start", "1", "-end", "2", "-out", "c"};
-  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  const Arguments arguments = after_five(extra);
   try {
     parse_command_line(arguments);
   } catch (const UsageError& error) {
@@ -403,7 +405,6 @@ std::string usage_error_after_five(const Arguments& extra) {
 }
 
 TEST(ParseCommandLine, TakesTheUndoChainAndTheIndexSwitchInEveryForm) {
-  const Arguments five = {"-in", "a", "-is", "b", "-start", "1", "-end", "2", "-out", "c"};
   const struct {
     Arguments extra;
     std::string undo_chain;
@@ -417,8 +418,7 @@ TEST(ParseCommandLine, TakesTheUndoChainAndTheIndexSwitchInEveryForm) {
       {{"--undo=z", "-w"}, "z", true},
   };
   for (const auto& c : cases) {
-    Arguments arguments = five;
-    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    const Arguments arguments = after_five(c.extra);
     SCOPED_TRACE(joined(arguments));
     const EditRequest args = parse_command_line(arguments).args;
     EXPECT_EQ(args.undo_chain, c.undo_chain);
@@ -441,7 +441,6 @@ TEST(ParseCommandLine, TakesTheUndoChainAndTheIndexSwitchInEveryForm) {
 // -fx and -dry in every form; the leading parts that were ambiguous or named another option
 // before them still do.
 TEST(ParseCommandLine, TakesTheReportAndTheDryRunInEveryForm) {
-  const Arguments five = {"-in", "a", "-is", "b", "-start", "1", "-end", "2", "-out", "c"};
   const struct {
     Arguments extra;
     std::string report;
@@ -455,8 +454,7 @@ TEST(ParseCommandLine, TakesTheReportAndTheDryRunInEveryForm) {
       {{"-fx", "x", "--d", "-re", "chr1"}, "x", true, "chr1"},
   };
   for (const auto& c : cases) {
-    Arguments arguments = five;
-    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    const Arguments arguments = after_five(c.extra);
     SCOPED_TRACE(joined(arguments));
     const EditRequest args = parse_command_line(arguments).args;
     EXPECT_EQ(args.report, c.report);
@@ -519,7 +517,6 @@ TEST(ParseCommandLine, LaterFormsShareNoLeadingPartWithAnyOtherForm) {
 }
 
 TEST(ParseCommandLine, TakesSplitDropOrStretchForCutTranscriptsAndNothingElse) {
-  const Arguments five = {"-in", "a", "-is", "b", "-start", "1", "-end", "2", "-out", "c"};
   const struct {
     Arguments extra;
     PartialFeatures partial;
@@ -532,15 +529,13 @@ TEST(ParseCommandLine, TakesSplitDropOrStretchForCutTranscriptsAndNothingElse) {
       {{"--partial", "stretch", "-part", "drop", "--partial=stretch"}, PartialFeatures::kStretch},
   };
   for (const auto& c : accepted) {
-    Arguments arguments = five;
-    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    const Arguments arguments = after_five(c.extra);
     SCOPED_TRACE(joined(arguments));
     EXPECT_EQ(parse_command_line(arguments).args.partial, c.partial);
   }
   for (const Arguments& extra :
        std::vector<Arguments>{{"-part", "Drop"}, {"--partial="}, {"-part", "stretc"}}) {
-    Arguments arguments = five;
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    const Arguments arguments = after_five(extra);
     SCOPED_TRACE(joined(arguments));
     try {
       parse_command_line(arguments);

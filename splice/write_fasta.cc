@@ -57,9 +57,10 @@ bool write_fasta(OutputGroup& outputs, const std::string& output, IndexedFasta& 
   // The removed residues are not read, but the edit rests on the first record's length.
   features.confirm_length(0);
   const WrittenSequence written = file.finish(outputs);
-  const std::span<const std::string_view> headers(header_texts);
-  refresh_index_beside(outputs, output, headers, written, beside);
-  return index_of_written_fasta(headers, written).has_value();
+  const std::optional<std::vector<FaiRecord>> index =
+      index_of_written_fasta(std::span<const std::string_view>(header_texts), written);
+  refresh_index_beside(outputs, output, index, written.block_index, beside);
+  return index.has_value();
 }
 
 }  // namespace fasplice

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/chain_pairs.h"
 #include "tests/support/genome_text.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -23,6 +24,7 @@
 namespace fasplice {
 namespace {
 
+using testing_support::aligned_pairs;
 using testing_support::have;
 using testing_support::in_lines_of_60;
 using testing_support::Record;
@@ -37,38 +39,6 @@ struct Edit {
   std::string insert;  // a record of the insert file, or "." for none
   bool minus;
 };
-
-// Residues aligned by a chain file, record by record: (old position, new position) pairs.
-std::map<std::string, std::set<std::pair<std::uint64_t, std::uint64_t>>> aligned_pairs(
-    const std::string& chains) {
-  std::map<std::string, std::set<std::pair<std::uint64_t, std::uint64_t>>> pairs;
-  std::istringstream in(chains);
-  std::string line;
-  std::string record;
-  std::uint64_t t = 0, q = 0;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::vector<std::string> fields;
-    for (std::string field; words >> field;) fields.push_back(field);
-    if (fields.empty()) continue;
-    if (fields[0] == "chain") {
-      record = fields[2];
-      t = std::stoull(fields[5]);
-      q = std::stoull(fields[10]);
-      pairs[record];
-      continue;
-    }
-    const std::uint64_t size = std::stoull(fields[0]);
-    for (std::uint64_t i = 0; i < size; ++i) pairs[record].insert({t + i, q + i});
-    t += size;
-    q += size;
-    if (fields.size() == 3) {
-      t += std::stoull(fields[1]);
-      q += std::stoull(fields[2]);
-    }
-  }
-  return pairs;
-}
 
 TEST(GenomeTools, TableOfEditsAgreesWithBcftoolsConsensusAndSamtools) {
   if (!have("bcftools") || !have("bgzip")) {

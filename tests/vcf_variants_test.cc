@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/chain_pairs.h"
 #include "tests/support/genome_text.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -15,6 +16,7 @@
 namespace fasplice {
 namespace {
 
+using testing_support::aligned_pairs;
 using testing_support::have;
 using testing_support::Outcome;
 using testing_support::run_fasplice;
@@ -52,38 +54,6 @@ constexpr char kRecords[] =
     "chr2\t33\t.\tA\tAGG\t.\tPASS\t.\tGT\t1|1\t0|0\n"
     "chr3\t4\t.\tT\tTAAA\t.\t.\t.\tGT\t0|1\t1|0\n"
     "chrUn\t5\t.\tA\tC\t.\tPASS\t.\tGT\t1|1\t1|1\n";  // a contig the FASTA lacks
-
-// Old position -> new position (or -1) of every residue of every chain's target record.
-std::map<std::string, std::vector<std::int64_t>> positions_through(const std::string& chains) {
-  std::map<std::string, std::vector<std::int64_t>> mapped;
-  std::istringstream in(chains);
-  std::string line;
-  std::vector<std::int64_t>* record = nullptr;
-  std::int64_t old_at = 0, new_at = 0;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    if (line.starts_with("chain")) {
-      std::string word, name, strand;
-      std::int64_t score, size, start, end;
-      words >> word >> score >> name >> size >> strand >> start >> end;
-      record = &mapped[name];
-      record->assign(static_cast<std::size_t>(size), -1);
-      std::string query_name, query_size, query_strand;
-      words >> query_name >> query_size >> query_strand >> new_at;
-      old_at = start;
-      continue;
-    }
-    std::int64_t block = 0, old_gap = 0, new_gap = 0;
-    if (record == nullptr || !(words >> block)) continue;
-    words >> old_gap >> new_gap;
-    for (std::int64_t i = 0; i < block && old_at + i < std::int64_t(record->size()); ++i) {
-      (*record)[static_cast<std::size_t>(old_at + i)] = new_at + i;
-    }
-    old_at += block + old_gap;
-    new_at += block + new_gap;
-  }
-  return mapped;
-}
 
 // Our FASTA and chain against bcftools consensus's for each choice of allele, with the VCF read
 // in each of its forms.
@@ -126,8 +96,8 @@ TEST(FromVcf, WritesTheFastaAndChainOfBcftoolsConsensus) {
       const Outcome outcome = run_fasplice(dir, arguments);
       ASSERT_EQ(outcome.status, 0) << outcome.err;
       EXPECT_EQ(ScratchDir::read(dir.path("ours.fa")), theirs);
-      EXPECT_EQ(positions_through(ScratchDir::read(dir.path("ours.chain"))),
-                positions_through(ScratchDir::read(dir.path("theirs.chain"))));
+      EXPECT_EQ(aligned_pairs(ScratchDir::read(dir.path("ours.chain"))),
+                aligned_pairs(ScratchDir::read(dir.path("theirs.chain"))));
     }
   }
 }

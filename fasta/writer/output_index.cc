@@ -124,9 +124,9 @@ void refresh_index_beside(OutputGroup& outputs, const std::string& output_path,
 
 void refresh_index_beside(OutputGroup& outputs, const std::string& output_path,
                           std::span<const std::string_view> header_texts,
-                          const WrittenSequence& sequence, IndexBeside beside) {
+                          const WrittenSequence& sequence) {
   refresh_index_beside(outputs, output_path, index_of_written_fasta(header_texts, sequence),
-                       sequence.block_index, beside);
+                       sequence.block_index);
 }
 
 void refresh_index_beside(OutputGroup& outputs, const std::string& output_path,

@@ -36,8 +36,7 @@ enum class IndexBeside { kWhereOneStands, kAlways };
 // FIFO or device there, left alone). Throws Error where a replacing index cannot be written.
 void refresh_index_beside(OutputGroup& outputs, const std::string& output_path,
                           std::span<const std::string_view> header_texts,
-                          const WrittenSequence& sequence,
-                          IndexBeside beside = IndexBeside::kWhereOneStands);
+                          const WrittenSequence& sequence);
 void refresh_index_beside(OutputGroup& outputs, const std::string& output_path,
                           const std::vector<std::string>& header_texts,
                           const WrittenSequence& sequence);
