@@ -21,6 +21,11 @@
       the last record. Also writes the same edits as a VCF for bcftools consensus: REF is the
       residue before the edit and the removed residues, ALT that residue and the insert
       (reverse-complemented on the minus strand); an edit at 0 is anchored on the residue after.
+  variants GENOME --count N --vcf VCF [--seed S]
+      Writes a VCF of N variants of a strain or sample, spread over every record of GENOME (by its
+      .fai, which must exist) in proportion to length: 80 % SNVs, 10 % insertions and 10 %
+      deletions of 1 to 20 residues, in VCF form (an indel's REF and ALT share their first
+      residue), sorted, no two overlapping, FILTER PASS.
   expect INPUT INSERT START END [--record NAME]
       Prints "LENGTH SHA256" of the residues that a splice should give: residues 1..START of the
       first record of INPUT (or of record NAME), all residues of the first record of INSERT, then
@@ -329,6 +334,41 @@ def edits(args):
         out.writelines(vcf)
 
 
+def variants(args):
+    genome = IndexedFasta(args.genome)
+    rng = random.Random(args.seed)
+    counts = share_out(args.count, [record[1] for record in genome.records])
+    out = open(args.vcf, "wb")
+    out.write(b"##fileformat=VCFv4.2\n")
+    out.writelines(b"##contig=<ID=%s,length=%d>\n" % (r[0].encode(), r[1]) for r in genome.records)
+    out.write(b"#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n")
+    bases = b"ACGT"
+    for record, count in zip(genome.records, counts):
+        name, length = record[0].encode(), record[1]
+        slot = length // count
+        if slot < 24:
+            sys.exit(f"make_fasta.py: {count} variants do not fit in {record[0]} ({length} residues)")
+        lines = []
+        for k in range(count):
+            kind = rng.random()
+            size = rng.randint(1, 20)
+            # Each variant keeps to its own slot, past its first residue: none overlaps another.
+            start = k * slot + 1 + rng.randrange(slot - 22)
+            if kind < 0.8:
+                ref = genome.fetch(record, start, start + 1)
+                alt = bytes([bases[(bases.index(ref.upper()) + rng.randint(1, 3)) % 4]]) \
+                    if ref.upper() in bases else b"A"
+            elif kind < 0.9:
+                ref = genome.fetch(record, start, start + 1)
+                alt = ref + bytes(rng.choice(bases) for _ in range(size))
+            else:
+                ref = genome.fetch(record, start, start + 1 + size)
+                alt = ref[:1]
+            lines.append(b"%s\t%d\t.\t%s\t%s\t.\tPASS\t.\n" % (name, start + 1, ref, alt))
+        out.writelines(lines)
+    out.close()
+
+
 def wrapped_at_60(body):
     if b"\r" in body or not body.endswith(b"\n"):
         return False
@@ -439,6 +479,12 @@ def main():
     p.add_argument("--vcf", required=True)
     p.add_argument("--seed", type=int, default=1)
     p.set_defaults(run=edits)
+    p = commands.add_parser("variants")
+    p.add_argument("genome")
+    p.add_argument("--count", type=int, required=True)
+    p.add_argument("--vcf", required=True)
+    p.add_argument("--seed", type=int, default=1)
+    p.set_defaults(run=variants)
     p = commands.add_parser("expect")
     p.add_argument("input")
     p.add_argument("insert")

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -12,7 +13,9 @@ namespace fasplice {
 class RangesRead {
  public:
   // Ranges mostly come in order along the record: one added after the last costs O(1), so that
-  // a record read in a million pieces is not sorted a million times.
+  // a record read in a million pieces is not sorted a million times. A deque, since a record read
+  // from its start after many short ranges further on (a VCF's REF checks, then the writer)
+  // merges them from the front: a vector would move all the others each time.
   void add(std::uint64_t begin, std::uint64_t end) {
     if (begin >= end) return;
     // The first range that ends at or after `begin`: it touches the new one or lies after it.
@@ -54,7 +57,7 @@ class RangesRead {
   bool empty() const { return ranges_.empty(); }
 
  private:
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges_;
+  std::deque<std::pair<std::uint64_t, std::uint64_t>> ranges_;
 };
 
 }  // namespace fasplice
