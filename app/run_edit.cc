@@ -1,6 +1,7 @@
 #include "app/run_edit.h"
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,7 @@
 #include "splice/write_fasta.h"
 #include "splice/write_genome.h"
 #include "vcf/variant_edits.h"
+#include "vcf/variant_stream.h"
 
 namespace fasplice {
 namespace {
@@ -62,17 +64,33 @@ EditPlan plan_by_arms(const EditRequest& request, IndexedFasta& features, Indexe
                              static_cast<std::int64_t>(place.end), minus_insert, request.gene);
 }
 
+VariantSource variant_source(const EditRequest& request) {
+  return {request.from_vcf,
+          {request.for_sample, static_cast<int>(request.haplotype)},
+          request.keep_filtered,
+          !request.report.empty()};
+}
+
+// Whether the variants are applied while the genome is written (see VariantStream) rather than
+// planned whole: where only the FASTA and chains read them, and the VCF can be read again should
+// its contigs turn out to follow another order than the FASTA's records.
+bool streams_variants(const EditRequest& request) {
+  std::error_code error;
+  return !request.from_vcf.empty() && request.batch.empty() && request.lifted_annotation.empty() &&
+         request.report.empty() && !request.dry_run &&
+         std::filesystem::is_regular_file(request.from_vcf, error);
+}
+
+// The plan of the run; with `variants_streamed`, a VCF's variants are left to the writing.
 EditPlan plan_for(const EditRequest& request, IndexedFasta& features, IndexedFasta& ist,
-                  IndexedFasta* arms, const std::vector<TableEdit>& table,
+                  IndexedFasta* arms, const std::vector<TableEdit>& table, bool variants_streamed,
                   std::vector<std::string>& notes) {
   if (!request.from_vcf.empty()) {
     EditPlan plan = request.batch.empty() ? unedited_plan(features)
                                           : splice_by_table(features, ist, table, request.batch);
-    const VariantSource source{request.from_vcf,
-                               {request.for_sample, static_cast<int>(request.haplotype)},
-                               request.keep_filtered,
-                               !request.report.empty()};
-    for (std::string& note : add_variants(plan, features, source)) notes.push_back(std::move(note));
+    if (variants_streamed) return plan;
+    for (std::string& note : add_variants(plan, features, variant_source(request)))
+      notes.push_back(std::move(note));
     return plan;
   }
   if (!request.batch.empty()) return splice_by_table(features, ist, table, request.batch);
@@ -94,8 +112,8 @@ EditPlan plan_for(const EditRequest& request, IndexedFasta& features, IndexedFas
 }
 
 void write_output_fasta(const EditRequest& request, IndexedFasta& features, IndexedFasta& ist,
-                        const EditPlan& plan, std::vector<std::string>& notes,
-                        OutputGroup& outputs) {
+                        const EditPlan& plan, std::vector<std::string>& notes, OutputGroup& outputs,
+                        StreamedEdits* streamed = nullptr) {
   const OutputEncoding encoding =
       encoding_for(request.output, static_cast<unsigned>(request.threads));
   const IndexBeside beside =
@@ -108,7 +126,7 @@ void write_output_fasta(const EditRequest& request, IndexedFasta& features, Inde
     const std::array<IndexedFasta*, 2> inputs{&features, &ist};
     FastaOutput output(request.output, encoding,
                        request.with_index || output_index_wanted(request.output, inputs));
-    const WrittenFasta written = write_genome(output, features, ist, plan);
+    const WrittenFasta written = write_genome(output, features, ist, plan, streamed);
     output.add_to(outputs);
     refresh_index_beside(outputs, request.output, written.index, written.block_index, beside);
     indexed = written.index.has_value();
@@ -120,20 +138,57 @@ void write_output_fasta(const EditRequest& request, IndexedFasta& features, Inde
   }
 }
 
-// One chain file, `path`, or where no record has a chain, the notes why and no file.
-void write_chain(const std::string& path, const ChainFile& chain, std::vector<std::string>& notes,
-                 OutputGroup& outputs) {
+// The chain file `file` at `path` where some record has a chain (`any`), or else none, and the
+// notes on the records without one.
+void commit_chain(const std::string& path, const ChainFile& chain, bool any,
+                  std::optional<ReplacingFile>& file, std::vector<std::string>& notes,
+                  OutputGroup& outputs) {
   for (const std::string& reason : chain.reasons_for_none) {
-    notes.push_back("no chain written " + std::string(chain.text ? "for a record in " : "to ") +
+    notes.push_back("no chain written " + std::string(any ? "for a record in " : "to ") +
                     in_quotes(path) + ": " + reason);
   }
-  if (chain.text) {
-    ReplacingFile file = ReplacingFile::create(path);
-    file.write(chain.text->data(), chain.text->size());
-    outputs.add(std::move(file));
+  if (any) {
+    outputs.add(std::move(*file));
   } else {
     // An earlier run's chain would pass for this run's beside the new genome.
     outputs.remove_when_committed(path);
+  }
+}
+
+// One chain file, `path`, or where no record has a chain, the notes why and no file.
+void write_chain(const std::string& path, const ChainFile& chain, std::vector<std::string>& notes,
+                 OutputGroup& outputs) {
+  std::optional<ReplacingFile> file;
+  if (chain.text) {
+    file.emplace(ReplacingFile::create(path));
+    file->write(chain.text->data(), chain.text->size());
+  }
+  commit_chain(path, chain, chain.text.has_value(), file, notes, outputs);
+}
+
+// The FASTA output and the chains of a run whose variants are applied as the genome is written.
+void write_with_variants(const EditRequest& request, IndexedFasta& features, IndexedFasta& ist,
+                         const EditPlan& plan, std::vector<std::string>& notes,
+                         OutputGroup& outputs) {
+  VariantStream variants(features, variant_source(request));
+  const std::array<std::pair<const std::string*, ChainDirection>, 2> wanted{
+      {{&request.chain, ChainDirection::kOldToNew},
+       {&request.undo_chain, ChainDirection::kNewToOld}}};
+  std::array<std::optional<ReplacingFile>, 2> files;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    if (wanted[i].first->empty()) continue;
+    files[i].emplace(ReplacingFile::create(*wanted[i].first));
+    variants.add_chain(wanted[i].second, *files[i]);
+  }
+  std::vector<std::string> written;
+  write_output_fasta(request, features, ist, plan, written, outputs, &variants);
+  // The notes in the order of a run that plans the variants first.
+  for (std::string& note : variants.finish()) notes.push_back(std::move(note));
+  notes.insert(notes.end(), written.begin(), written.end());
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    if (!files[i]) continue;
+    const auto [chain, any] = variants.chains(wanted[i].second);
+    commit_chain(*wanted[i].first, chain, any, files[i], notes, outputs);
   }
 }
 
@@ -226,6 +281,7 @@ std::vector<std::string> run_edit(const EditRequest& request) {
   const std::vector<TableEdit> table =
       request.batch.empty() ? std::vector<TableEdit>{} : read_edit_table(request.batch);
   AnnotationSources annotations;
+  bool variants_streamed = streams_variants(request);
   // A layout shown wrong while a file is read gives way to a scan (see IndexedFasta); where the
   // scan finds other records than the plan rests on, the run starts again from the plan. Each
   // file is scanned so at most once: a layout from a scan that turns out wrong fails the run.
@@ -233,12 +289,15 @@ std::vector<std::string> run_edit(const EditRequest& request) {
   for (int attempt = 1;; ++attempt) {
     try {
       std::vector<std::string> notes;
-      const EditPlan plan = plan_for(request, features, ist, arms ? &*arms : nullptr, table, notes);
+      const EditPlan plan = plan_for(request, features, ist, arms ? &*arms : nullptr, table,
+                                     variants_streamed, notes);
       if (plan.splice_repeated && features.record_count() > 1) {
         notes.push_back(repeated_splice_note(features));
       }
       OutputGroup outputs;
-      if (!request.dry_run) {
+      if (variants_streamed) {
+        write_with_variants(request, features, ist, plan, notes, outputs);
+      } else if (!request.dry_run) {
         // The FASTA output first: it reads and confirms the lengths that the side outputs rest on.
         write_output_fasta(request, features, ist, plan, notes, outputs);
         write_side_outputs(request, plan, annotations, notes, outputs);
@@ -256,6 +315,9 @@ std::vector<std::string> run_edit(const EditRequest& request) {
       return notes;
     } catch (const RecordsChangedError&) {
       if (attempt == kAttempts) throw;
+    } catch (const VariantsOutOfOrder&) {
+      variants_streamed = false;
+      --attempt;
     }
   }
 }

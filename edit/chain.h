@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "edit/edit_plan.h"
+#include "edit/record_chain.h"
 
 namespace fasplice {
 
@@ -26,10 +27,33 @@ struct ChainFile {
   std::vector<std::string> reasons_for_none;
 };
 
-// Which way the chains map: from the old records to the new ones (as described above), or back
-// from the new records (target) to the old ones (query), the same blocks with the roles of the
-// two sides exchanged, so that mapping a position through both gives it back.
-enum class ChainDirection { kOldToNew, kNewToOld };
+// Builds a ChainFile record after record, in the input's order.
+class ChainWriter {
+ public:
+  explicit ChainWriter(ChainDirection direction) : direction_(direction), blocks_(direction) {}
+
+  ChainDirection direction() const { return direction_; }
+  // The aligned blocks of the record that add_record adds next.
+  RecordChain& blocks() { return blocks_; }
+  // Adds the chain of `input`, now `new_length` residues long, from its blocks, or where it has
+  // no residues or none of them stands in the new record, the reason why it has none.
+  void add_record(const InputRecord& input, std::uint64_t new_length);
+  // Adds the reason why `input`, removed, has no chain.
+  void add_removed(const InputRecord& input);
+  // The chains' text so far: a caller may write it out as records are added, and clear it.
+  std::string& text() { return text_; }
+  // Whether some record has a chain.
+  bool any() const { return id_ > 0; }
+  // The chains and the reasons for none (the text left, where some record has a chain).
+  ChainFile finish();
+
+ private:
+  ChainDirection direction_;
+  RecordChain blocks_;
+  ChainFile chains_;
+  std::string text_;
+  std::uint64_t id_ = 0;
+};
 
 ChainFile make_chains(const EditPlan& plan, ChainDirection direction = ChainDirection::kOldToNew);
 

@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <string>
 
-#include "edit/chain.h"
-
 namespace fasplice {
+
+// Which way the chains map: from the old records to the new ones (see ChainFile), or back
+// from the new records (target) to the old ones (query), the same blocks with the roles of the
+// two sides exchanged, so that mapping a position through both gives it back.
+enum class ChainDirection { kOldToNew, kNewToOld };
 
 // The chain of one record, built from its aligned blocks in order along it, so that a record
 // written piece by piece never holds its edits: only the chain's text so far. A block that

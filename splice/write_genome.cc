@@ -16,17 +16,21 @@ std::uint64_t width_written(const RecordLayout& layout) {
 }  // namespace
 
 WrittenFasta write_genome(FastaOutput& output_file, IndexedFasta& features, IndexedFasta& ist,
-                          const EditPlan& plan) {
+                          const EditPlan& plan, StreamedEdits* streamed) {
   for (std::size_t record = 0; record < features.record_count(); ++record) {
     const RecordLayout& layout = features.record(record);
     if (plan.removes(record)) {
       features.confirm_length(record);
       continue;
     }
-    if (const EditedRecord* edited = plan.edits_of(record)) {
+    const EditedRecord* edited = plan.edits_of(record);
+    if (edited != nullptr || (streamed != nullptr && streamed->edited(record))) {
       ResidueSink& sink = output_file.begin_record(layout.header_text);
-      for (const SequencePiece& piece : pieces_of(*edited, features, ist, plan.allele_residues)) {
-        stream_piece(piece, sink);
+      if (edited == nullptr) {
+        streamed->write(record, sink);
+      } else {
+        for (const SequencePiece& piece : pieces_of(*edited, features, ist, plan.allele_residues))
+          stream_piece(piece, sink);
       }
       output_file.end_record();
       // The removed residues are not read, but the edit rests on the record's length.

@@ -102,6 +102,46 @@ TEST(FromVcf, WritesTheFastaAndChainOfBcftoolsConsensus) {
   }
 }
 
+// A VCF read from a file is applied as the genome is written; one read through a pipe, or whose
+// contigs follow another order than the FASTA's records, is planned whole first. Both ways give
+// the same FASTA, chains, index and notes.
+TEST(FromVcf, VariantsAppliedWhileWritingGiveWhatAPlanGives) {
+  if (!have("bash")) GTEST_SKIP() << "bash is needed";
+  std::string reordered = kRecords;
+  const std::size_t chr2 = reordered.find("chr2\t"), chr3 = reordered.find("chr3\t");
+  reordered =
+      reordered.substr(chr3) + reordered.substr(0, chr2) + reordered.substr(chr2, chr3 - chr2);
+  ScratchDir dir;
+  dir.write("g.fa", kGenome);
+  dir.write("v.vcf", std::string(kHeader) + kRecords);
+  dir.write("r.vcf", std::string(kHeader) + reordered);
+  for (const char* choice : {"", " -fs s2 -uh 2"}) {
+    SCOPED_TRACE(choice);
+    std::map<std::string, std::string> outputs;
+    for (const char* vcf : {"v.vcf", "<(cat v.vcf)", "r.vcf"}) {
+      SCOPED_TRACE(vcf);
+      ASSERT_EQ(
+          shell_in(dir, std::string("bash -c '" FASPLICE_BINARY " -in g.fa -fv ") + vcf + choice +
+                            " -out o.fa -wi -chain o.chain -undo o.undo 2>&1 | sed "
+                            "-e \"s|/dev/fd/[0-9]*|v.vcf|\" -e s/r.vcf/v.vcf/ > err.txt'"),
+          0);
+      for (const char* file : {"o.fa", "o.fa.fai", "o.chain", "o.undo", "err.txt"}) {
+        std::string text = ScratchDir::read(dir.path(file));
+        const auto [first, added] = outputs.try_emplace(file, text);
+        // The reordered VCF's skipped records stand on other lines: its counts alone compare.
+        if (vcf == std::string("r.vcf") && file == std::string("err.txt")) {
+          EXPECT_EQ(text.substr(0, text.find('\n')),
+                    first->second.substr(0, first->second.find('\n')));
+        } else {
+          EXPECT_EQ(text, first->second) << file;
+        }
+      }
+    }
+    EXPECT_NE(outputs["err.txt"].find(" variants of 'v.vcf'"), std::string::npos);
+    EXPECT_NE(outputs["o.fa"], kGenome);
+  }
+}
+
 // What is applied and skipped, counted on standard error; the VCF through a pipe.
 TEST(FromVcf, CountsVariantsByKindAndSkippedRecordsByReason) {
   if (!have("bash")) GTEST_SKIP() << "bash is needed";

@@ -58,6 +58,8 @@ VcfReader::VcfReader(const std::string& path, const AlleleChoice& choice)
     throw Error(in_quotes(path) + " is not a VCF or BCF file");
   }
   counts_records_ = format->format == bcf;
+  // A second thread inflates the blocks of a BGZF file while this one parses the records.
+  if (format->compression == bgzf) hts_set_threads(h.file, 1);
   h.header = bcf_hdr_read(h.file);
   if (h.header == nullptr) throw Error("cannot read the header of the VCF " + in_quotes(path));
   if (!choice.sample.empty() &&
@@ -81,13 +83,12 @@ bool VcfReader::next(VcfRecord& out) {
   if (status == -1) return false;
   ++records_read_;
   out.place = counts_records_ ? records_read_ : static_cast<std::uint64_t>(h.file->lineno);
-  const std::string where = counts_records_
-                                ? in_quotes(path_) + " record " + std::to_string(records_read_)
-                                : file_line(path_, out.place);
   // A contig or tag missing from the header is added to it as the record is read.
   constexpr int kUndeclared = BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF;
   if (status < -1 || (h.record->errcode & ~kUndeclared) != 0) {
-    throw Error(where + ": cannot read this VCF record");
+    throw Error((counts_records_ ? in_quotes(path_) + " record " + std::to_string(records_read_)
+                                 : file_line(path_, out.place)) +
+                ": cannot read this VCF record");
   }
   bcf1_t* record = h.record;
   bcf_unpack(record, BCF_UN_STR | BCF_UN_FLT);

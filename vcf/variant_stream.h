@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/io/replacing_file.h"
+#include "edit/chain.h"
+#include "fasta/reader/indexed_fasta.h"
+#include "splice/write_genome.h"
+#include "vcf/variant_selector.h"
+#include "vcf/vcf_reader.h"
+
+namespace fasplice {
+
+// A VCF whose contigs do not come in the order of the FASTA's records: a variant turns up on a
+// record already written. The run then plans the variants whole instead (see add_variants).
+class VariantsOutOfOrder : public std::exception {
+ public:
+  const char* what() const noexcept override { return "the VCF's contigs follow another order"; }
+};
+
+// The variants of a VCF applied while the genome is written (see write_genome): each is taken as
+// VariantSelector takes them, written and let go, and the chains are written record by record, so
+// that memory does not grow with the variants.
+// The same residues, chains and notes as add_variants with the plan. Throws VariantsOutOfOrder
+// where the VCF's contigs come in another order than the FASTA's records.
+class VariantStream final : public StreamedEdits {
+ public:
+  VariantStream(IndexedFasta& features, const VariantSource& source);
+
+  // Writes the chains in `direction` to `file` as the records pass (before the first record).
+  void add_chain(ChainDirection direction, ReplacingFile& file);
+
+  bool edited(std::size_t record) override;
+  void write(std::size_t record, ResidueSink& sink) override;
+
+  // After the last record: reads the rest of the VCF (variants on contigs that the FASTA lacks),
+  // throws Error where no variant applied for that reason (see
+  // VariantSelector::check_some_applied), and returns the notes on what was applied and skipped.
+  std::vector<std::string> finish();
+  // The chains in `direction` whose text went to their file: their reasons for none, and whether
+  // any record had one.
+  std::pair<ChainFile, bool> chains(ChainDirection direction);
+
+ private:
+  struct StreamedChain {
+    ChainWriter writer;
+    ReplacingFile* file;
+  };
+  // Reads on to the next VCF record that lies on a record of the FASTA; those on none are taken
+  // (skipped, or failing) as they come.
+  void look_ahead();
+  // Takes the VCF's next record where it lies on `record`: whether it applies, as `edit` (its
+  // allele alone in alleles_).
+  bool take_next(std::size_t record, RecordEdit& edit);
+  // Adds a record's chain from its blocks, and writes the text out.
+  void add_chains(std::size_t record, std::uint64_t new_length);
+
+  IndexedFasta& features_;
+  const VariantSource source_;  // the selector's, for as long as it reads
+  VcfReader reader_;
+  VariantSelector selector_;
+  VcfRecord next_;  // the VCF's next record, on FASTA record next_target_, where has_next_
+  std::size_t next_target_ = 0;
+  bool has_next_ = false;
+  bool at_end_ = false;
+  std::size_t current_ = 0;  // the FASTA record being written
+  RecordEdit first_;         // the first variant of the record being written
+  std::string alleles_;
+  std::vector<StreamedChain> chains_;
+};
+
+}  // namespace fasplice
