@@ -107,13 +107,15 @@ TEST(FromVcf, WritesTheFastaAndChainOfBcftoolsConsensus) {
 // the same FASTA, chains, index and notes.
 TEST(FromVcf, VariantsAppliedWhileWritingGiveWhatAPlanGives) {
   if (!have("bash")) GTEST_SKIP() << "bash is needed";
-  std::string reordered = kRecords;
-  const std::size_t chr2 = reordered.find("chr2\t"), chr3 = reordered.find("chr3\t");
-  reordered =
-      reordered.substr(chr3) + reordered.substr(0, chr2) + reordered.substr(chr2, chr3 - chr2);
+  // A filtered record past the end of chr3 too.
+  std::string records = kRecords;
+  records.insert(records.find("chrUn"), "chr3\t40\tf\tA\tT\t.\tq10\t.\tGT\t1|1\t1|1\n");
+  const std::size_t chr2 = records.find("chr2\t"), chr3 = records.find("chr3\t");
+  const std::string reordered =
+      records.substr(chr3) + records.substr(0, chr2) + records.substr(chr2, chr3 - chr2);
   ScratchDir dir;
   dir.write("g.fa", kGenome);
-  dir.write("v.vcf", std::string(kHeader) + kRecords);
+  dir.write("v.vcf", std::string(kHeader) + records);
   dir.write("r.vcf", std::string(kHeader) + reordered);
   for (const char* choice : {"", " -fs s2 -uh 2"}) {
     SCOPED_TRACE(choice);

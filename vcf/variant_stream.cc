@@ -1,5 +1,7 @@
 #include "vcf/variant_stream.h"
 
+#include <algorithm>
+
 #include "splice/write_fasta.h"
 
 namespace fasplice {
@@ -87,7 +89,8 @@ void VariantStream::write(std::size_t record, ResidueSink& sink) {
   // The residues before a variant are written before its REF is read: both then come from the
   // reader's one window.
   for (look_ahead(); has_next_ && next_target_ == record; look_ahead()) {
-    keep_to(next_.position);
+    // A VCF record past the end (skipped, or failing on its REF) keeps no more residues.
+    keep_to(std::min(next_.position, features_.residue_count(record)));
     if (RecordEdit edit; take_next(record, edit)) apply(edit);
   }
   keep_to(features_.residue_count(record));
