@@ -72,12 +72,12 @@ VariantSource variant_source(const EditRequest& request) {
 }
 
 // Whether the variants are applied while the genome is written (see VariantStream) rather than
-// planned whole: where only the FASTA and chains read them, and the VCF can be read again should
-// its contigs turn out to follow another order than the FASTA's records.
+// planned whole: where no table's edits must be checked against them first, something is
+// written, and the VCF can be read again should its contigs turn out to follow another order
+// than the FASTA's records.
 bool streams_variants(const EditRequest& request) {
   std::error_code error;
-  return !request.from_vcf.empty() && request.batch.empty() && request.lifted_annotation.empty() &&
-         request.report.empty() && !request.dry_run &&
+  return !request.from_vcf.empty() && request.batch.empty() && !request.dry_run &&
          std::filesystem::is_regular_file(request.from_vcf, error);
 }
 
@@ -166,11 +166,13 @@ void write_chain(const std::string& path, const ChainFile& chain, std::vector<st
   commit_chain(path, chain, chain.text.has_value(), file, notes, outputs);
 }
 
-// The FASTA output and the chains of a run whose variants are applied as the genome is written.
+// The FASTA output and the chains of a run whose variants are applied as the genome is written;
+// where a lifted annotation or a report reads them afterwards, they join `plan`.
 void write_with_variants(const EditRequest& request, IndexedFasta& features, IndexedFasta& ist,
-                         const EditPlan& plan, std::vector<std::string>& notes,
-                         OutputGroup& outputs) {
+                         EditPlan& plan, std::vector<std::string>& notes, OutputGroup& outputs) {
   VariantStream variants(features, variant_source(request));
+  const bool read_again = !request.lifted_annotation.empty() || !request.report.empty();
+  if (read_again) variants.keep_edits();
   const std::array<std::pair<const std::string*, ChainDirection>, 2> wanted{
       {{&request.chain, ChainDirection::kOldToNew},
        {&request.undo_chain, ChainDirection::kNewToOld}}};
@@ -190,16 +192,21 @@ void write_with_variants(const EditRequest& request, IndexedFasta& features, Ind
     const auto [chain, any] = variants.chains(wanted[i].second);
     commit_chain(*wanted[i].first, chain, any, files[i], notes, outputs);
   }
+  if (read_again) variants.move_into(plan);
 }
 
-// The chains and the lifted annotation, with its `.unmapped` file.
-void write_side_outputs(const EditRequest& request, const EditPlan& plan,
-                        AnnotationSources& annotations, std::vector<std::string>& notes,
-                        OutputGroup& outputs) {
+void write_chains(const EditRequest& request, const EditPlan& plan, std::vector<std::string>& notes,
+                  OutputGroup& outputs) {
   if (!request.chain.empty()) write_chain(request.chain, make_chains(plan), notes, outputs);
   if (!request.undo_chain.empty()) {
     write_chain(request.undo_chain, make_chains(plan, ChainDirection::kNewToOld), notes, outputs);
   }
+}
+
+// The lifted annotation, with its `.unmapped` file, where one is asked for.
+void write_lifted_annotation(const EditRequest& request, const EditPlan& plan,
+                             AnnotationSources& annotations, std::vector<std::string>& notes,
+                             OutputGroup& outputs) {
   if (!request.lifted_annotation.empty()) {
     annotations.open(request);
     ReplacingFile lifted = ReplacingFile::create(request.lifted_annotation);
@@ -289,18 +296,20 @@ std::vector<std::string> run_edit(const EditRequest& request) {
   for (int attempt = 1;; ++attempt) {
     try {
       std::vector<std::string> notes;
-      const EditPlan plan = plan_for(request, features, ist, arms ? &*arms : nullptr, table,
-                                     variants_streamed, notes);
+      EditPlan plan = plan_for(request, features, ist, arms ? &*arms : nullptr, table,
+                               variants_streamed, notes);
       if (plan.splice_repeated && features.record_count() > 1) {
         notes.push_back(repeated_splice_note(features));
       }
       OutputGroup outputs;
       if (variants_streamed) {
         write_with_variants(request, features, ist, plan, notes, outputs);
+        write_lifted_annotation(request, plan, annotations, notes, outputs);
       } else if (!request.dry_run) {
         // The FASTA output first: it reads and confirms the lengths that the side outputs rest on.
         write_output_fasta(request, features, ist, plan, notes, outputs);
-        write_side_outputs(request, plan, annotations, notes, outputs);
+        write_chains(request, plan, notes, outputs);
+        write_lifted_annotation(request, plan, annotations, notes, outputs);
       } else if (request.report.empty()) {
         // The lines of the annotation that the report reads are checked all the same.
         annotations.open(request);

@@ -104,7 +104,7 @@ TEST(FromVcf, WritesTheFastaAndChainOfBcftoolsConsensus) {
 
 // A VCF read from a file is applied as the genome is written; one read through a pipe, or whose
 // contigs follow another order than the FASTA's records, is planned whole first. Both ways give
-// the same FASTA, chains, index and notes.
+// the same FASTA, chains, index, lifted annotation, report and notes.
 TEST(FromVcf, VariantsAppliedWhileWritingGiveWhatAPlanGives) {
   if (!have("bash")) GTEST_SKIP() << "bash is needed";
   // A filtered record past the end of chr3 too.
@@ -117,6 +117,10 @@ TEST(FromVcf, VariantsAppliedWhileWritingGiveWhatAPlanGives) {
   dir.write("g.fa", kGenome);
   dir.write("v.vcf", std::string(kHeader) + records);
   dir.write("r.vcf", std::string(kHeader) + reordered);
+  dir.write("a.gtf",
+            "chr1\tt\texon\t1\t12\t.\t+\t.\tgene_id \"g1\"; transcript_id \"t1\";\n"
+            "chr1\tt\texon\t15\t35\t.\t+\t.\tgene_id \"g1\"; transcript_id \"t1\";\n"
+            "chr2\tt\tCDS\t10\t38\t.\t-\t0\tgene_id \"g2\"; transcript_id \"t2\";\n");
   for (const char* choice : {"", " -fs s2 -uh 2"}) {
     SCOPED_TRACE(choice);
     std::map<std::string, std::string> outputs;
@@ -124,13 +128,16 @@ TEST(FromVcf, VariantsAppliedWhileWritingGiveWhatAPlanGives) {
       SCOPED_TRACE(vcf);
       ASSERT_EQ(
           shell_in(dir, std::string("bash -c '" FASPLICE_BINARY " -in g.fa -fv ") + vcf + choice +
-                            " -out o.fa -wi -chain o.chain -undo o.undo 2>&1 | sed "
+                            " -out o.fa -wi -chain o.chain -undo o.undo -ann a.gtf -lift o.gtf"
+                            " -fx o.tsv 2>&1 | sed "
                             "-e \"s|/dev/fd/[0-9]*|v.vcf|\" -e s/r.vcf/v.vcf/ > err.txt'"),
           0);
-      for (const char* file : {"o.fa", "o.fa.fai", "o.chain", "o.undo", "err.txt"}) {
+      for (const char* file : {"o.fa", "o.fa.fai", "o.chain", "o.undo", "o.gtf", "o.gtf.unmapped",
+                               "o.tsv", "err.txt"}) {
         std::string text = ScratchDir::read(dir.path(file));
         const auto [first, added] = outputs.try_emplace(file, text);
-        // The reordered VCF's skipped records stand on other lines: its counts alone compare.
+        // The reordered VCF's records stand on other lines: its counts alone compare.
+        if (vcf == std::string("r.vcf") && file == std::string("o.tsv")) continue;
         if (vcf == std::string("r.vcf") && file == std::string("err.txt")) {
           EXPECT_EQ(text.substr(0, text.find('\n')),
                     first->second.substr(0, first->second.find('\n')));
@@ -141,6 +148,8 @@ TEST(FromVcf, VariantsAppliedWhileWritingGiveWhatAPlanGives) {
     }
     EXPECT_NE(outputs["err.txt"].find(" variants of 'v.vcf'"), std::string::npos);
     EXPECT_NE(outputs["o.fa"], kGenome);
+    EXPECT_NE(outputs["o.tsv"].find("skipped: "), std::string::npos) << outputs["o.tsv"];
+    EXPECT_NE(outputs["o.gtf"].find("lift_change"), std::string::npos) << outputs["o.gtf"];
   }
 }
 

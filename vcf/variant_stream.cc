@@ -84,6 +84,7 @@ void VariantStream::write(std::size_t record, ResidueSink& sink) {
     }
     new_at += edit.insert_length;
     old_at = edit.cut_end;
+    if (keep_edits_) keep(record, edit);
   };
   apply(first_);
   // The residues before a variant are written before its REF is read: both then come from the
@@ -95,6 +96,24 @@ void VariantStream::write(std::size_t record, ResidueSink& sink) {
   }
   keep_to(features_.residue_count(record));
   add_chains(record, new_at);
+}
+
+void VariantStream::keep(std::size_t record, RecordEdit edit) {
+  if (kept_.empty() || kept_.back().record != record) {
+    kept_.push_back(
+        {record, features_.record(record).fai.name, features_.residue_count(record), {}});
+  }
+  kept_alleles_.append(alleles_, edit.allele_offset, edit.insert_length);
+  edit.allele_offset = kept_alleles_.size() - edit.insert_length;
+  kept_.back().edits.push_back(edit);
+}
+
+void VariantStream::move_into(EditPlan& plan) {
+  plan.edited = std::move(kept_);
+  plan.allele_residues = std::move(kept_alleles_);
+  plan.vcf_path = source_.path;
+  plan.vcf_counts_records = reader_.counts_records();
+  plan.skipped_variants = std::move(selector_.skipped());
 }
 
 std::vector<std::string> VariantStream::finish() {

@@ -34,6 +34,10 @@ class VariantStream final : public StreamedEdits {
   // Writes the chains in `direction` to `file` as the records pass (before the first record).
   void add_chain(ChainDirection direction, ReplacingFile& file);
 
+  // Keeps every variant applied, for the outputs that read them once the genome is written (a
+  // lifted annotation, a report): see move_into.
+  void keep_edits() { keep_edits_ = true; }
+
   bool edited(std::size_t record) override;
   void write(std::size_t record, ResidueSink& sink) override;
 
@@ -41,6 +45,9 @@ class VariantStream final : public StreamedEdits {
   // throws Error where no variant applied for that reason (see
   // VariantSelector::check_some_applied), and returns the notes on what was applied and skipped.
   std::vector<std::string> finish();
+  // After finish(), with keep_edits(): the variants applied, as the edits of `plan` (which holds
+  // none), with the VCF's records skipped, as add_variants leaves them.
+  void move_into(EditPlan& plan);
   // The chains in `direction` whose text went to their file: their reasons for none, and whether
   // any record had one.
   std::pair<ChainFile, bool> chains(ChainDirection direction);
@@ -56,6 +63,8 @@ class VariantStream final : public StreamedEdits {
   // Takes the VCF's next record where it lies on `record`: whether it applies, as `edit` (its
   // allele alone in alleles_).
   bool take_next(std::size_t record, RecordEdit& edit);
+  // Keeps `edit` of `record`, its allele in kept_alleles_.
+  void keep(std::size_t record, RecordEdit edit);
   // Adds a record's chain from its blocks, and writes the text out.
   void add_chains(std::size_t record, std::uint64_t new_length);
 
@@ -71,6 +80,9 @@ class VariantStream final : public StreamedEdits {
   RecordEdit first_;         // the first variant of the record being written
   std::string alleles_;
   std::vector<StreamedChain> chains_;
+  bool keep_edits_ = false;
+  std::vector<EditedRecord> kept_;
+  std::string kept_alleles_;
 };
 
 }  // namespace fasplice
