@@ -472,8 +472,12 @@ verdict "bcftools consensus -c / fasplice --from-vcf -chain, the strain's VCF" \
 verdict "lift, x cat of the GTF" "$(paired_ratio lift cat_gtf)" 2.5 max "$(others lift cat_gtf)"
 verdict "lift without names, x cat of the GTF" "$(paired_ratio lift_unnamed cat_gtf)" 2.5 max \
   "$(others lift_unnamed cat_gtf)"
+# A difference of two long runs against a short one: the CPU times, steadier, are printed too.
 verdict "the strain's lift (strain lift less strain vcf), x cat of the GTF" \
-  "$(paired_ratio strain_lift cat_gtf strain_vcf)" 4 max "$(others strain_lift cat_gtf strain_vcf)"
+  "$(paired_ratio strain_lift cat_gtf strain_vcf)" 4 max \
+  "$(others strain_lift cat_gtf strain_vcf); of the median CPU times: $(ratio \
+    "$(difference "${cpu_median[strain_lift]:-}" "${cpu_median[strain_vcf]:-}")" \
+    "${cpu_median[cat_gtf]:-}")"
 verdict "one edit, peak RSS MiB" "${peak_mib[single]:-NaN}" "$rss_limit_single" max
 verdict "batch, peak RSS MiB (16 MiB + the table's $table_bytes bytes)" \
   "${peak_mib[batch]:-NaN}" "$rss_limit_batch" max

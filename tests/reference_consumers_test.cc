@@ -2,9 +2,11 @@
 // reference: STAR builds its index with the lifted GTF's junctions and maps reads of an inserted
 // cassette and of genes that the edits moved to their new places, spliced ones across the lifted
 // introns; featureCounts assigns every read to its own gene; gffread extracts the transcripts;
-// gt accepts the lifted GFF3. The reads come from the new genome at places that the test works out
-// from the edits on its own, so a wrong lift or a wrong residue shows as a read mapped elsewhere.
-// Without these programs the tests skip, saying which is missing; under CI they fail.
+// gt accepts the lifted GFF3; STAR indexes a genome edited by a VCF's variants with exactly the
+// introns of the GTF lifted through them. The reads come from the new genome at places that the
+// test works out from the edits on its own, so a wrong lift or a wrong residue shows as a read
+// mapped elsewhere. Without these programs the tests skip, saying which is missing; under CI they
+// fail.
 #include <gtest/gtest.h>
 
 #include <algorithm>
