@@ -87,10 +87,10 @@ read_run() { # time file, clock file
   run_cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
 }
 
-stats() { # times... -> "median min"
+stats() { # times... -> "median min max"
   printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
     m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    printf "%.3f %.3f\n", m, v[1] }'
+    printf "%.3f %.3f %.3f\n", m, v[1], v[NR] }'
 }
 ratio() { # a, b -> a / b with two decimals, or NaN
   awk -v a="$1" -v b="$2" 'BEGIN { if (a != "" && b > 0) printf "%.2f", a / b; else print "NaN" }'

@@ -523,7 +523,7 @@ declare -A median minimum peak
 for id in "${rows[@]}"; do
   [[ -z ${dead[$id]:-} && -n ${times[$id]:-} ]] || continue
   read -r -a ts <<<"${times[$id]}"
-  read -r med min < <(stats "${ts[@]}")
+  read -r med min _ < <(stats "${ts[@]}")
   median[$id]=$med minimum[$id]=$min
   peak[$id]=$(tr ' ' '\n' <<<"${rss[$id]}" | sort -g | tail -n 1 | awk '{ printf "%.1f", $1 / 1024 }')
 done

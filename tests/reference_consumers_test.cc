@@ -2,9 +2,11 @@
 // reference: STAR builds its index with the lifted GTF's junctions and maps reads of an inserted
 // cassette and of genes that the edits moved to their new places, spliced ones across the lifted
 // introns; featureCounts assigns every read to its own gene; gffread extracts the transcripts;
-// gt accepts the lifted GFF3. The reads come from the new genome at places that the test works out
-// from the edits on its own, so a wrong lift or a wrong residue shows as a read mapped elsewhere.
-// Without these programs the tests skip, saying which is missing; under CI they fail.
+// gt accepts the lifted GFF3; STAR indexes a genome edited by a VCF's variants with exactly the
+// introns of the GTF lifted through them. The reads come from the new genome at places that the
+// test works out from the edits on its own, so a wrong lift or a wrong residue shows as a read
+// mapped elsewhere. Without these programs the tests skip, saying which is missing; under CI they
+// fail.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -37,6 +41,7 @@ struct ExonSpan {
   std::uint64_t first, last;  // 1-based, inclusive, as in GTF
   bool operator==(const ExonSpan&) const = default;
 };
+void PrintTo(const ExonSpan& exon, std::ostream* out) { *out << exon.first << "-" << exon.last; }
 
 // A gene of one transcript.
 struct GeneModel {
@@ -348,9 +353,23 @@ class PeerToolsReadTheLiftedReference : public ::testing::Test {
     return reads;
   }
 
-  // Builds a STAR index of `fasta` with the junctions of `gtf` in `index/`, maps `reads` with
-  // STAR, counts them with featureCounts against the same GTF, and returns what became of each
-  // read, by name (a read that did not map is absent).
+  // Builds a STAR index of `fasta` with the junctions of `gtf` in `index/`.
+  bool star_index(const std::string& fasta, const std::string& gtf) const {
+    std::uint64_t genome_length = 0;
+    for (const auto& [name, residues] : records_of(ScratchDir::read(dir_.path(fasta)))) {
+      genome_length += residues.size();
+    }
+    // STAR's rule for a small genome: min(14, log2(length) / 2 - 1).
+    const int sa_index_bases = std::min(14, static_cast<int>(std::log2(genome_length) / 2 - 1));
+    return run_peer(
+        "STAR --runMode genomeGenerate --runThreadN 2 --genomeDir index --genomeFastaFiles " +
+        fasta + " --sjdbGTFfile " + gtf + " --genomeSAindexNbases " +
+        std::to_string(sa_index_bases) + " --outFileNamePrefix index_");
+  }
+
+  // Builds the STAR index as above, maps `reads` with STAR, counts them with featureCounts against
+  // the same GTF, and returns what became of each read, by name (a read that did not map is
+  // absent).
   std::map<std::string, ReadOutcome> index_map_and_count(const std::string& fasta,
                                                          const std::string& gtf,
                                                          const std::vector<ExpectedRead>& reads) {
@@ -360,17 +379,8 @@ class PeerToolsReadTheLiftedReference : public ::testing::Test {
                std::string(read.residues.size(), 'I') + "\n";
     }
     dir_.write("reads.fq", fastq);
-    std::uint64_t genome_length = 0;
-    for (const auto& [name, residues] : records_of(ScratchDir::read(dir_.path(fasta)))) {
-      genome_length += residues.size();
-    }
-    // STAR's rule for a small genome: min(14, log2(length) / 2 - 1).
-    const int sa_index_bases = std::min(14, static_cast<int>(std::log2(genome_length) / 2 - 1));
     const bool ran =
-        run_peer(
-            "STAR --runMode genomeGenerate --runThreadN 2 --genomeDir index --genomeFastaFiles " +
-            fasta + " --sjdbGTFfile " + gtf + " --genomeSAindexNbases " +
-            std::to_string(sa_index_bases) + " --outFileNamePrefix index_") &&
+        star_index(fasta, gtf) &&
         run_peer(
             "STAR --runThreadN 2 --genomeDir index --readFilesIn reads.fq --outSAMtype SAM "
             "--outFileNamePrefix map_") &&
@@ -577,6 +587,135 @@ TEST_F(PeerToolsReadTheLiftedReference, ATransgeneAsARecordOfItsOwnMapsAndCounts
   std::istringstream lines(extracted.substr(extracted.find('\n', at) + 1));
   for (std::string line; std::getline(lines, line) && !line.starts_with('>');) found += line;
   EXPECT_EQ(found, egfp);
+}
+
+// The junctions of STAR's index: record, first and last residue of the intron, strand.
+struct Junction {
+  std::string record;
+  std::uint64_t first, last;
+  char strand;
+  auto operator<=>(const Junction&) const = default;
+};
+
+// The introns of the transcripts of a GTF, as exons_in reads them, each once.
+std::set<Junction> introns_of(const std::map<std::string, GeneModel>& transcripts) {
+  std::set<Junction> introns;
+  for (const auto& [id, t] : transcripts) {
+    for (std::size_t n = 1; n < t.exons.size(); ++n) {
+      introns.insert({t.record, t.exons[n - 1].last + 1, t.exons[n].first - 1, t.strand});
+    }
+  }
+  return introns;
+}
+
+// A strain's variants applied to the genome with its GTF lifted through them (--partial stretch,
+// the default with a VCF): SNVs, MNVs, insertions and deletions inside exons, in introns, over an
+// exon's end and between genes, on genes of both strands on every record. STAR builds its index
+// from the new genome and the lifted GTF, lists the records with the lengths of the output's
+// .fai, and takes as junctions exactly the lifted introns: as many as before, each where the
+// variants moved it (worked out here from the variants alone), and none of a few residues, as an
+// exon cut in two by a variant would leave.
+TEST_F(PeerToolsReadTheLiftedReference, StarIndexesAVcfEditedGenomeWithTheLiftedIntrons) {
+  struct Variant {
+    std::string record;
+    std::uint64_t position;  // 1-based, as in the VCF
+    std::string ref, alt;
+  };
+  std::vector<Variant> variants;
+  // REF from the genome at `position` for `length` residues; ALT from `make_alt(REF)`.
+  const auto add = [&](const std::string& record, std::uint64_t position, std::size_t length,
+                       const auto& make_alt) {
+    const std::string ref = residues_of(record).substr(position - 1, length);
+    variants.push_back({record, position, ref, make_alt(ref)});
+  };
+  const auto changed = [](std::string ref) {  // an SNV or MNV: every residue another one
+    for (char& c : ref) c = c == 'A' ? 'C' : c == 'C' ? 'G' : c == 'G' ? 'T' : 'A';
+    return ref;
+  };
+  const auto inserted = [](const std::string& residues) {
+    return [residues](const std::string& ref) { return ref + residues; };
+  };
+  const auto deleted = [](const std::string& ref) { return ref.substr(0, 1); };
+  for (const Record& record : genome_) {
+    add(record.name, 20'000, 1, inserted("GATTACAGATTACA"));  // between genes
+    for (const GeneModel& gene : genes_) {  // the first two genes, one on each strand
+      if (gene.record != record.name || gene.exons.front().first > 150'001) continue;
+      const std::vector<ExonSpan>& e = gene.exons;
+      add(record.name, e[0].first + 20, 1, changed);  // SNVs
+      add(record.name, e[0].first + 60, 1, changed);
+      add(record.name, e[0].last + 100, 1, inserted("TTTTTTTTTT"));  // in an intron
+      add(record.name, e[1].first + 10, 3, changed);                 // MNV
+      add(record.name, e[1].first + 40, 2, changed);
+      add(record.name, e[1].last + 200, 12, deleted);            // in an intron
+      add(record.name, e[2].first + 50, 1, inserted("ACGTAC"));  // in an exon
+      add(record.name, e[2].last - 3, 8, deleted);               // over an exon's last residues
+      add(record.name, e[3].first - 5, 9, deleted);              // over an exon's first residues
+      add(record.name, e[3].first + 30, 5, deleted);             // in an exon
+      add(record.name, e[3].first + 80, 1, inserted("C"));
+    }
+  }
+  std::string vcf = "##fileformat=VCFv4.2\n";
+  for (const Record& record : genome_) vcf += "##contig=<ID=" + record.name + ">\n";
+  vcf += "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n";
+  for (const Variant& v : variants) {
+    vcf += v.record + "\t" + std::to_string(v.position) + "\t.\t" + v.ref + "\t" + v.alt +
+           "\t.\tPASS\t.\n";
+  }
+  dir_.write("strain.vcf", vcf);
+  const auto outcome = run_fasplice(
+      dir_, {"--input", "genome.fa", "--from-vcf", "strain.vcf", "--output", "new.fa",
+             "--with-index", "--annotation", "genome.gtf", "--lifted-annotation", "new.gtf"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_NE(outcome.err.find("applied " + std::to_string(variants.size()) + " variants"),
+            std::string::npos)
+      << outcome.err;
+  ASSERT_TRUE(star_index("new.fa", "new.gtf"));
+
+  std::string names_and_lengths;
+  std::istringstream fai(ScratchDir::read(dir_.path("new.fa.fai")));
+  for (std::string line; std::getline(fai, line);) {
+    const auto fields = tab_fields(line);
+    names_and_lengths += fields.at(0) + "\t" + fields.at(1) + "\n";
+  }
+  EXPECT_EQ(ScratchDir::read(dir_.path("index/chrNameLength.txt")), names_and_lengths);
+
+  const auto before = exons_in("genome.gtf"), after = exons_in("new.gtf");
+  const std::set<Junction> lifted = introns_of(after);
+  std::set<Junction> indexed;
+  std::istringstream sjdb(ScratchDir::read(dir_.path("index/sjdbList.out.tab")));
+  for (std::string line; std::getline(sjdb, line);) {
+    const auto fields = tab_fields(line);
+    indexed.insert(
+        {fields.at(0), std::stoull(fields.at(1)), std::stoull(fields.at(2)), fields.at(3).at(0)});
+  }
+  EXPECT_EQ(indexed, lifted);
+
+  // Where an old residue stands in the new record: moved by the variants before it, or 0 where a
+  // deletion removed it.
+  const auto new_position = [&](const std::string& record, std::uint64_t p) -> std::uint64_t {
+    std::int64_t shift = 0;
+    for (const Variant& v : variants) {
+      if (v.record != record || v.position >= p) continue;
+      if (v.alt.size() < v.ref.size() && p < v.position + v.ref.size()) return 0;
+      shift += static_cast<std::int64_t>(v.alt.size()) - static_cast<std::int64_t>(v.ref.size());
+    }
+    return p + shift;
+  };
+  // Each exon from its first residue left to its last, stretched over what went in inside it.
+  for (const auto& [id, t] : before) {
+    std::vector<ExonSpan> expected;
+    for (ExonSpan exon : t.exons) {
+      while (new_position(t.record, exon.first) == 0) ++exon.first;
+      while (new_position(t.record, exon.last) == 0) --exon.last;
+      expected.push_back({new_position(t.record, exon.first), new_position(t.record, exon.last)});
+    }
+    ASSERT_TRUE(after.contains(id)) << id;
+    EXPECT_EQ(after.at(id).exons, expected) << id;
+  }
+  const auto short_introns = [](const std::set<Junction>& introns) {
+    return std::ranges::count_if(introns, [](const Junction& j) { return j.last < j.first + 4; });
+  };
+  EXPECT_EQ(short_introns(lifted), short_introns(introns_of(before)));
 }
 
 }  // namespace
