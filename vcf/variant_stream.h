@@ -23,10 +23,10 @@ class VariantsOutOfOrder : public std::exception {
 };
 
 // The variants of a VCF applied while the genome is written (see write_genome): each is taken as
-// VariantSelector takes them, written and let go, and the chains are written record by record, so
-// that memory does not grow with the variants.
-// The same residues, chains and notes as add_variants with the plan. Throws VariantsOutOfOrder
-// where the VCF's contigs come in another order than the FASTA's records.
+// VariantSelector takes them, written and let go (unless kept for later outputs), and the chains
+// are written record by record, so that memory does not grow with the variants. The same residues,
+// chains and notes as add_variants with the plan. Throws VariantsOutOfOrder where the VCF's
+// contigs come in another order than the FASTA's records.
 class VariantStream final : public StreamedEdits {
  public:
   VariantStream(IndexedFasta& features, const VariantSource& source);
