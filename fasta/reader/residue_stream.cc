@@ -127,18 +127,31 @@ void read_line_by_line(ByteSource& source, const RecordLayout& record, std::uint
 }  // namespace
 
 char* ResidueStream::bytes_at(ByteSource& source, std::uint64_t from, std::size_t size) {
-  if (window_source_ == &source && from >= window_from_ &&
-      from + size <= window_from_ + window_bytes_) {
+  const bool window_starts_it =
+      window_source_ == &source && from >= window_from_ && from < window_from_ + window_bytes_;
+  if (window_starts_it && from + size <= window_from_ + window_bytes_) {
     return buffer_.get() + (from - window_from_);
   }
+  // The bytes of the window that the new one starts with move to its front, and only what follows
+  // them is read: a source read forward alone (a gzip stream) would otherwise decompress again
+  // from its beginning for each range that starts in one window and ends in the next.
+  const std::size_t kept = window_starts_it ? window_from_ + window_bytes_ - from : 0;
   const std::size_t wanted = std::max(size, kWindowBytes);
-  char* bytes = buffer(wanted);
-  const std::size_t read = source.read_at(bytes, wanted, from);
+  if (wanted > buffer_bytes_) {
+    auto grown = std::make_unique_for_overwrite<char[]>(std::min(kReadBufferBytes, wanted));
+    if (kept > 0) std::memcpy(grown.get(), buffer_.get() + (from - window_from_), kept);
+    buffer_ = std::move(grown);
+    buffer_bytes_ = std::min(kReadBufferBytes, wanted);
+  } else if (kept > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + (from - window_from_), kept);
+  }
+  window_source_ = nullptr;
+  const std::size_t read = kept + source.read_at(buffer_.get() + kept, wanted - kept, from + kept);
   if (read < size) throw LayoutMismatchError(source.path());
   window_source_ = &source;
   window_from_ = from;
   window_bytes_ = read;
-  return bytes;
+  return buffer_.get();
 }
 
 char* ResidueStream::buffer(std::size_t bytes) {
