@@ -51,7 +51,11 @@ void ReservedNames::reserve(std::string_view stem, const std::string& value,
     needle.push_back(format_ == AnnotationFormat::kGff3 ? '=' : '\t');
   const std::size_t lead_bytes = needle.size() + kLeadingBytes;
   needle.append(stem);
+  // Past kStemsSearched of them, stems are no longer searched for, and past that many leads every
+  // line is read: only that the count is past it matters then, and a search of all of them on
+  // each call made a table of many names quadratic.
   const auto add = [](std::vector<Stem>& stems, std::string_view searched) {
+    if (stems.size() > kStemsSearched) return;
     if (std::ranges::find(stems, searched, &Stem::needle) == stems.end()) {
       stems.push_back({std::string(searched)});
     }

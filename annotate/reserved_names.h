@@ -58,6 +58,7 @@ class ReservedNames {
   static constexpr std::size_t kLeadingBytes = 4;
   static constexpr std::size_t kLengths = 256;
   AnnotationFormat format_;
+  // Each without repeats, and kept to kStemsSearched + 1 at most: see reserve().
   std::vector<Stem> stems_;
   std::vector<Stem> leads_;                              // of the stems, each cut to kLeadingBytes
   std::unordered_map<std::string, std::string> owners_;  // by reserved value
