@@ -279,6 +279,7 @@ TEST_F(GeneratedGeneTest, NamesTheLinesOfTheTableThatGaveAGeneItsName) {
     const char* what;
     EditPlan plan;
     std::string message;  // after "'<annotation>' line 2: "
+    std::string added = "";
   } clashes[] = {
       {"a single edit", plan_with({named_edit(20, 30, 5, "GFP")}),
        "gene_name 'GFP' is used here already, and the gene generated over an insert, named "
@@ -290,10 +291,16 @@ TEST_F(GeneratedGeneTest, NamesTheLinesOfTheTableThatGaveAGeneItsName) {
        from_table({named_edit(10, 10, 5, "GFP"), named_edit(60, 60, 5, "GFP")}, {7, 3}),
        "gene_name 'GFP' is used here already, and the genes generated over the inserts of "
        "'dir/edits.tsv' lines 3 and 7, named 'GFP', would use it too: two loci would share it"},
+      // The added features' IDs are reserved after the generated genes', by another owner.
+      {"a line of a table that also puts in an insert with features",
+       from_table({named_edit(20, 30, 5, "GFP"), edit_of(60, 60, 5, "tag")}, {4, 5}),
+       "gene_name 'GFP' is used here already, and the gene generated over the insert of "
+       "'dir/edits.tsv' line 4, named 'GFP', would use it too: two loci would share it",
+       gtf("tag", "gene", 1, 5, "gene_id \"T\";")},
   };
   for (const auto& c : clashes) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(lift_error(c.plan, annotation),
+    EXPECT_EQ(lift_error(c.plan, annotation, c.added),
               file_line(path("annotation.in"), 2) + ": " + c.message);
   }
   EXPECT_EQ(lift_error(from_table({named_edit(20, 30, 5, "G\tF")}, {9}), annotation),

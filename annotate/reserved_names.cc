@@ -40,7 +40,8 @@ const char* find_needle(const char* begin, const char* end, std::string_view nee
 
 void ReservedNames::reserve(std::string_view stem, const std::string& value,
                             const std::string& owner) {
-  owners_.try_emplace(value, owner);
+  if (owners_.empty() || owners_.back() != owner) owners_.push_back(owner);
+  owner_of_.try_emplace(value, owners_.size() - 1);
   if (!value.empty() && value.size() < kLengths) {
     lengths_.set(value.size());
     first_bytes_.set(static_cast<unsigned char>(value[0]));
@@ -51,7 +52,11 @@ void ReservedNames::reserve(std::string_view stem, const std::string& value,
     needle.push_back(format_ == AnnotationFormat::kGff3 ? '=' : '\t');
   const std::size_t lead_bytes = needle.size() + kLeadingBytes;
   needle.append(stem);
+  // Past kStemsSearched of them, stems are no longer searched for, and past that many leads every
+  // line is read: only that the count is past it matters then, and a search of all of them on
+  // each call made a table of many names quadratic.
   const auto add = [](std::vector<Stem>& stems, std::string_view searched) {
+    if (stems.size() > kStemsSearched) return;
     if (std::ranges::find(stems, searched, &Stem::needle) == stems.end()) {
       stems.push_back({std::string(searched)});
     }
@@ -85,13 +90,13 @@ void ReservedNames::verify(const std::string& path, const TextLine& line,
                            const GtfNames* names) const {
   if (!is_feature_line(line.text)) return;
   const auto refuse = [&](std::string_view key, std::string_view value) {
-    const auto owner = owners_.find(std::string(value));
-    if (owner == owners_.end()) return;
+    const auto owner = owner_of_.find(std::string(value));
+    if (owner == owner_of_.end()) return;
     // What else is wrong with the line comes first, as where the lift reads it.
     if (format_ != AnnotationFormat::kBed) parse_gff_line(line.text, line.tabs, path, line.number);
     throw_line_error(path, line.number,
                      std::string(key) + " " + in_quotes(value) + " is used here already, and " +
-                         owner->second + " would use it too: two loci would share it");
+                         owners_[owner->second] + " would use it too: two loci would share it");
   };
   if (format_ == AnnotationFormat::kBed) {
     const BedLine bed = parse_bed_line(line.text, line.tabs, path, line.number);
@@ -115,7 +120,7 @@ void ReservedNames::verify(const std::string& path, const TextLine& line,
     const std::pair<std::string_view, std::string_view>* named = nullptr;
     for (const auto& value : values) {
       if (!value.second.empty() && may_be_reserved(value.second) &&
-          owners_.contains(std::string(value.second)) &&
+          owner_of_.contains(std::string(value.second)) &&
           (named == nullptr || value.second.data() < named->second.data())) {
         named = &value;
       }

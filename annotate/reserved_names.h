@@ -58,9 +58,12 @@ class ReservedNames {
   static constexpr std::size_t kLeadingBytes = 4;
   static constexpr std::size_t kLengths = 256;
   AnnotationFormat format_;
+  // Each without repeats, and kept to kStemsSearched + 1 at most: see reserve().
   std::vector<Stem> stems_;
-  std::vector<Stem> leads_;                              // of the stems, each cut to kLeadingBytes
-  std::unordered_map<std::string, std::string> owners_;  // by reserved value
+  std::vector<Stem> leads_;  // of the stems, each cut to kLeadingBytes
+  // The words for each owner, kept once for the values that one reserves in a row.
+  std::vector<std::string> owners_;
+  std::unordered_map<std::string, std::size_t> owner_of_;  // by reserved value, into owners_
   std::bitset<kLengths> lengths_;
   std::bitset<256> first_bytes_;
   std::uint64_t refills_ = static_cast<std::uint64_t>(-1);
