@@ -248,14 +248,20 @@ TEST(FromVcf, FailsOnVcfsThatCannotBeApplied) {
     dir.write("v.vcf", one_sample_header + c.records);
     dir.write("ins.fa", ">ins\nGGGG\n");
     dir.write("t.tsv", "chr2\t0\t0\tins\nchr1\t5\t10\t.\nchr3\t.\t.\t.\n");
-    std::vector<std::string> arguments = {"-in", "g.fa", "-fv", "v.vcf", "-out", "o.fa"};
+    dir.write("o.chain", "old chain\n");
+    std::vector<std::string> arguments = {"-in",  "g.fa", "-fv",    "v.vcf",
+                                          "-out", "o.fa", "-chain", "o.chain"};
     arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
     const Outcome outcome = run_fasplice(dir, arguments);
     EXPECT_EQ(outcome.status, 1) << outcome.err;
     for (const std::string& part : c.message_parts) {
       EXPECT_NE(outcome.err.find(part), std::string::npos) << part << "\n" << outcome.err;
     }
+    // Found after some of the genome was written: nothing of it stands, not even hidden.
     EXPECT_FALSE(ScratchDir::exists(dir.path("o.fa")));
+    EXPECT_EQ(ScratchDir::read(dir.path("o.chain")), "old chain\n");
+    ASSERT_EQ(shell_in(dir, "ls -A | { grep '^[.]' || true; } > hidden.txt"), 0);
+    EXPECT_EQ(ScratchDir::read(dir.path("hidden.txt")), "");
   }
 }
 
