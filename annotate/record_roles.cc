@@ -8,7 +8,10 @@ namespace fasplice {
 
 RecordRoles::RecordRoles(const EditPlan& plan) : plan_(plan) {
   maps_.reserve(plan.edited.size());
-  for (const EditedRecord& record : plan.edited) maps_.emplace_back(record);
+  for (const EditedRecord& record : plan.edited) {
+    maps_.push_back(record.positions ? record.positions
+                                     : std::make_shared<const CoordinateMap>(record));
+  }
   for (const auto& record : plan.input_records) {
     roles_.emplace(
         record.name,

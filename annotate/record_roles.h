@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,7 +38,7 @@ class RecordRoles {
   // The record of the last role_of().
   const std::string& last_seqid() const { return last_seqid_; }
 
-  const CoordinateMap& map(std::size_t edited) const { return maps_[edited]; }
+  const CoordinateMap& map(std::size_t edited) const { return *maps_[edited]; }
 
   // Why an annotation at `path` without a feature on any record it should name is refused.
   std::string no_feature_message(const std::string& path) const;
@@ -46,7 +47,8 @@ class RecordRoles {
   void note_other_name(std::string_view seqid);
 
   const EditPlan& plan_;
-  std::vector<CoordinateMap> maps_;  // one per plan_.edited
+  // One per plan_.edited: its own, or one built from its edits.
+  std::vector<std::shared_ptr<const CoordinateMap>> maps_;
   std::unordered_map<std::string_view, RecordRole> roles_;
   std::string last_seqid_ = "\t";  // no first column holds a tab: nothing cached yet
   RecordRole last_role_;

@@ -172,7 +172,11 @@ void write_with_variants(const EditRequest& request, IndexedFasta& features, Ind
                          EditPlan& plan, std::vector<std::string>& notes, OutputGroup& outputs) {
   VariantStream variants(features, variant_source(request));
   const bool read_again = !request.lifted_annotation.empty() || !request.report.empty();
-  if (read_again) variants.keep_edits();
+  // A report lists each variant; a lift needs only where positions go.
+  if (read_again) {
+    variants.keep(request.report.empty() ? VariantStream::Kept::kPositions
+                                         : VariantStream::Kept::kEdits);
+  }
   const std::array<std::pair<const std::string*, ChainDirection>, 2> wanted{
       {{&request.chain, ChainDirection::kOldToNew},
        {&request.undo_chain, ChainDirection::kNewToOld}}};

@@ -35,6 +35,25 @@ CoordinateMap::CoordinateMap(const EditedRecord& record) : old_length_(record.ol
                     : edits_.back().new_resume + (old_length_ - edits_.back().old_resume);
 }
 
+void CoordinateMap::add(std::uint64_t cut_start, std::uint64_t cut_end,
+                        std::uint64_t insert_length) {
+  // Every edit so far lies before cut_start: the new record holds the residue there at
+  // cut_start + new_length_ - old_length_, and all of [cut_start, cut_end) still.
+  MappedEdit mapped;
+  mapped.removed_start = cut_start;
+  mapped.removed_end = cut_end;
+  mapped.inserted_length = insert_length;
+  mapped.new_start = cut_start + new_length_ - old_length_;
+  mapped.old_resume = cut_end;
+  mapped.new_resume = mapped.new_start + insert_length;
+  if (mapped.substitution()) {
+    substitutions_.emplace_back(cut_start, cut_end);
+  } else {
+    shifts_.push_back(mapped);
+  }
+  new_length_ = new_length_ + insert_length - (cut_end - cut_start);
+}
+
 bool CoordinateMap::substituted(std::uint64_t a, std::uint64_t b) const {
   if (substitutions_.empty() || b <= substitutions_.front().first) return false;
   // The first substitution that ends past a.

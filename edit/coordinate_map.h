@@ -57,10 +57,18 @@ enum class Passage {
 class CoordinateMap {
  public:
   explicit CoordinateMap(const EditedRecord& record);
+  // A map built edit by edit (see add) over a record of `old_length` residues.
+  explicit CoordinateMap(std::uint64_t old_length)
+      : old_length_(old_length), new_length_(old_length) {}
+
+  // Adds an edit after every edit added before (at or past the end of their removed residues):
+  // residues [cut_start, cut_end) give way to `insert_length` others. Such a map keeps what a lift
+  // asks of it, not edits(), which stays empty (it places the inserts of a plan's edits).
+  void add(std::uint64_t cut_start, std::uint64_t cut_end, std::uint64_t insert_length);
 
   std::uint64_t old_length() const { return old_length_; }
   std::uint64_t new_length() const { return new_length_; }
-  // Every edit, in the order of the record's edits.
+  // Every edit, in the order of the record's edits (none for a map built by add()).
   const std::vector<MappedEdit>& edits() const { return edits_; }
 
   // Whether a substitution replaces residues of [a, b).

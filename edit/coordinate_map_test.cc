@@ -193,4 +193,31 @@ TEST(CoordinateMapTest, ResiduesThatStandTwiceMapToTheirFirstCopy) {
 }
 
 }  // namespace
+// A map built edit by edit, as a VCF's variants come, answers every question as the map of the
+// same edits held in a plan: substitutions, deletions, insertions and replacements, at the record's
+// ends too.
+TEST(CoordinateMapTest, AMapBuiltEditByEditAnswersAsThePlansMap) {
+  for (const EditedRecord& record :
+       {kSubstituted, record_of(30, {edit_of(0, 1, 1), edit_of(1, 3, 0), edit_of(7, 7, 4),
+                                     edit_of(9, 12, 5), edit_of(29, 30, 0)})}) {
+    const CoordinateMap planned(record);
+    CoordinateMap built(record.old_length);
+    for (const RecordEdit& edit : record.edits)
+      built.add(edit.cut_start, edit.cut_end, edit.insert_length);
+    EXPECT_EQ(built.new_length(), planned.new_length());
+    std::vector<KeptPiece> pieces, expected;
+    for (std::uint64_t a = 0; a <= record.old_length; ++a) {
+      EXPECT_EQ(built.start_of(a), planned.start_of(a)) << a;
+      EXPECT_EQ(built.end_of(a), planned.end_of(a)) << a;
+      for (std::uint64_t b = a; b <= record.old_length; ++b) {
+        EXPECT_EQ(built.pieces_of(a, b, pieces), planned.pieces_of(a, b, expected))
+            << a << " " << b;
+        EXPECT_EQ(pieces, expected) << a << " " << b;
+        EXPECT_EQ(built.substituted(a, b), planned.substituted(a, b)) << a << " " << b;
+      }
+    }
+    EXPECT_TRUE(built.edits().empty());
+  }
+}
+
 }  // namespace fasplice

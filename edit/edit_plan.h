@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace fasplice {
+
+class CoordinateMap;
 
 // One edit of one record, in residues counted from 0: residues [cut_start, cut_end) of the old
 // record give way to the insert's residues. Only the single edit of the command line may have
@@ -55,6 +58,9 @@ struct EditedRecord {
   std::string name;
   std::uint64_t old_length = 0;
   std::vector<RecordEdit> edits;
+  // Where the edits are not held one by one (a VCF's variants that a lift alone reads once the
+  // genome is written): the map of their positions, built as they were written; `edits` is empty.
+  std::shared_ptr<const CoordinateMap> positions = nullptr;
 
   // The new record's length: the old one, less what is removed, plus what is put in (residues
   // that stand twice count twice).
@@ -65,7 +71,8 @@ struct EditedRecord {
 // annotation lift all read this one plan.
 struct EditPlan {
   std::vector<InputRecord> input_records;  // every record of the input, in file order
-  std::vector<EditedRecord> edited;        // by record index, ascending; each with >= 1 edit
+  // By record index, ascending; each with >= 1 edit (or, with `positions`, the map of them).
+  std::vector<EditedRecord> edited;
   // Input records that the run removes whole, ascending. Each is in `edited` too, with one edit
   // that removes every residue and puts nothing in, so that every output reads it as gone.
   std::vector<std::size_t> removed_records;

@@ -124,25 +124,32 @@ TEST(FromVcf, VariantsAppliedWhileWritingGiveWhatAPlanGives) {
   for (const char* choice : {"", " -fs s2 -uh 2"}) {
     SCOPED_TRACE(choice);
     std::map<std::string, std::string> outputs;
-    for (const char* vcf : {"v.vcf", "<(cat v.vcf)", "r.vcf"}) {
-      SCOPED_TRACE(vcf);
-      ASSERT_EQ(
-          shell_in(dir, std::string("bash -c '" FASPLICE_BINARY " -in g.fa -fv ") + vcf + choice +
-                            " -out o.fa -wi -chain o.chain -undo o.undo -ann a.gtf -lift o.gtf"
-                            " -fx o.tsv 2>&1 | sed "
-                            "-e \"s|/dev/fd/[0-9]*|v.vcf|\" -e s/r.vcf/v.vcf/ > err.txt'"),
-          0);
-      for (const char* file : {"o.fa", "o.fa.fai", "o.chain", "o.undo", "o.gtf", "o.gtf.unmapped",
-                               "o.tsv", "err.txt"}) {
-        std::string text = ScratchDir::read(dir.path(file));
-        const auto [first, added] = outputs.try_emplace(file, text);
-        // The reordered VCF's records stand on other lines: its counts alone compare.
-        if (vcf == std::string("r.vcf") && file == std::string("o.tsv")) continue;
-        if (vcf == std::string("r.vcf") && file == std::string("err.txt")) {
-          EXPECT_EQ(text.substr(0, text.find('\n')),
-                    first->second.substr(0, first->second.find('\n')));
-        } else {
-          EXPECT_EQ(text, first->second) << file;
+    // With a report every variant is kept for it; a lift alone keeps where positions go.
+    for (const std::string report : {" -fx o.tsv", ""}) {
+      SCOPED_TRACE(report);
+      for (const char* vcf : {"v.vcf", "<(cat v.vcf)", "r.vcf"}) {
+        SCOPED_TRACE(vcf);
+        ASSERT_EQ(
+            shell_in(dir, std::string("bash -c '" FASPLICE_BINARY " -in g.fa -fv ") + vcf + choice +
+                              " -out o.fa -wi -chain o.chain -undo o.undo -ann a.gtf -lift "
+                              "o.gtf" +
+                              report +
+                              " 2>&1 | sed -e \"s|/dev/fd/[0-9]*|v.vcf|\" -e "
+                              "s/r.vcf/v.vcf/ > err.txt'"),
+            0);
+        for (const char* file : {"o.fa", "o.fa.fai", "o.chain", "o.undo", "o.gtf", "o.gtf.unmapped",
+                                 "o.tsv", "err.txt"}) {
+          const std::string name = file;
+          // The reordered VCF's records stand on other lines: its counts alone compare.
+          if (name == "o.tsv" && (report.empty() || vcf == std::string("r.vcf"))) continue;
+          const std::string text = ScratchDir::read(dir.path(file));
+          const auto [first, added] = outputs.try_emplace(name, text);
+          if (vcf == std::string("r.vcf") && name == "err.txt") {
+            EXPECT_EQ(text.substr(0, text.find('\n')),
+                      first->second.substr(0, first->second.find('\n')));
+          } else {
+            EXPECT_EQ(text, first->second) << file;
+          }
         }
       }
     }

@@ -84,7 +84,7 @@ void VariantStream::write(std::size_t record, ResidueSink& sink) {
     }
     new_at += edit.insert_length;
     old_at = edit.cut_end;
-    if (keep_edits_) keep(record, edit);
+    if (kept_kind_ != Kept::kNothing) keep_edit(record, edit);
   };
   apply(first_);
   // The residues before a variant are written before its REF is read: both then come from the
@@ -98,10 +98,16 @@ void VariantStream::write(std::size_t record, ResidueSink& sink) {
   add_chains(record, new_at);
 }
 
-void VariantStream::keep(std::size_t record, RecordEdit edit) {
+void VariantStream::keep_edit(std::size_t record, RecordEdit edit) {
   if (kept_.empty() || kept_.back().record != record) {
-    kept_.push_back(
-        {record, features_.record(record).fai.name, features_.residue_count(record), {}});
+    const std::uint64_t length = features_.residue_count(record);
+    kept_.push_back({record, features_.record(record).fai.name, length, {}});
+    if (kept_kind_ == Kept::kPositions)
+      kept_.back().positions = positions_ = std::make_shared<CoordinateMap>(length);
+  }
+  if (kept_kind_ == Kept::kPositions) {
+    positions_->add(edit.cut_start, edit.cut_end, edit.insert_length);
+    return;
   }
   kept_alleles_.append(alleles_, edit.allele_offset, edit.insert_length);
   edit.allele_offset = kept_alleles_.size() - edit.insert_length;

@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/io/replacing_file.h"
 #include "edit/chain.h"
+#include "edit/coordinate_map.h"
 #include "fasta/reader/indexed_fasta.h"
 #include "splice/write_genome.h"
 #include "vcf/variant_selector.h"
@@ -34,9 +36,11 @@ class VariantStream final : public StreamedEdits {
   // Writes the chains in `direction` to `file` as the records pass (before the first record).
   void add_chain(ChainDirection direction, ReplacingFile& file);
 
-  // Keeps every variant applied, for the outputs that read them once the genome is written (a
-  // lifted annotation, a report): see move_into.
-  void keep_edits() { keep_edits_ = true; }
+  // What is kept of the variants applied for the outputs that read them once the genome is written
+  // (see move_into): nothing, every edit (for a report), or only the map of their positions, a
+  // few bytes a variant (for a lift).
+  enum class Kept { kNothing, kEdits, kPositions };
+  void keep(Kept kept) { kept_kind_ = kept; }
 
   bool edited(std::size_t record) override;
   void write(std::size_t record, ResidueSink& sink) override;
@@ -45,8 +49,9 @@ class VariantStream final : public StreamedEdits {
   // throws Error where no variant applied for that reason (see
   // VariantSelector::check_some_applied), and returns the notes on what was applied and skipped.
   std::vector<std::string> finish();
-  // After finish(), with keep_edits(): the variants applied, as the edits of `plan` (which holds
-  // none), with the VCF's records skipped, as add_variants leaves them.
+  // After finish(), with keep(): the variants applied, as the edits of `plan` (which holds none),
+  // or as the maps of their positions, with the VCF's records skipped, as add_variants leaves
+  // them.
   void move_into(EditPlan& plan);
   // The chains in `direction` whose text went to their file: their reasons for none, and whether
   // any record had one.
@@ -63,8 +68,8 @@ class VariantStream final : public StreamedEdits {
   // Takes the VCF's next record where it lies on `record`: whether it applies, as `edit` (its
   // allele alone in alleles_).
   bool take_next(std::size_t record, RecordEdit& edit);
-  // Keeps `edit` of `record`, its allele in kept_alleles_.
-  void keep(std::size_t record, RecordEdit edit);
+  // Keeps `edit` of `record` as keep() asks.
+  void keep_edit(std::size_t record, RecordEdit edit);
   // Adds a record's chain from its blocks, and writes the text out.
   void add_chains(std::size_t record, std::uint64_t new_length);
 
@@ -80,8 +85,9 @@ class VariantStream final : public StreamedEdits {
   RecordEdit first_;         // the first variant of the record being written
   std::string alleles_;
   std::vector<StreamedChain> chains_;
-  bool keep_edits_ = false;
+  Kept kept_kind_ = Kept::kNothing;
   std::vector<EditedRecord> kept_;
+  std::shared_ptr<CoordinateMap> positions_;  // of the last record kept, with Kept::kPositions
   std::string kept_alleles_;
 };
 
