@@ -1,7 +1,8 @@
 #include "app/run_edit.h"
 
+#include <sys/stat.h>
+
 #include <array>
-#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -64,32 +65,52 @@ EditPlan plan_by_arms(const EditRequest& request, IndexedFasta& features, Indexe
                              static_cast<std::int64_t>(place.end), minus_insert, request.gene);
 }
 
-VariantSource variant_source(const EditRequest& request) {
+// A VCF that comes through a pipe (a FIFO, a device), copied once into an unnamed temporary file
+// so that the run can read it again: to plan its variants whole where its contigs turn out to
+// follow another order than the FASTA's records, or where the FASTA changes under the run.
+struct VcfInput {
+  FileDescriptor copy;
+  std::string read_path;  // the copy, as /proc/self/fd/N; empty where the VCF is read in place
+  bool readable_again = false;
+
+  explicit VcfInput(const std::string& path) {
+    struct stat info;
+    // A path that cannot be looked at is left to the VCF reader, which says what is wrong.
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) return;
+    readable_again = true;
+    if (S_ISREG(info.st_mode)) return;
+    bool copied = false;
+    copy = open_as_file(path, copied);
+    if (copied) read_path = "/proc/self/fd/" + std::to_string(copy.get());
+  }
+};
+
+VariantSource variant_source(const EditRequest& request, const VcfInput& vcf) {
   return {request.from_vcf,
           {request.for_sample, static_cast<int>(request.haplotype)},
           request.keep_filtered,
-          !request.report.empty()};
+          !request.report.empty(),
+          vcf.read_path};
 }
 
 // Whether the variants are applied while the genome is written (see VariantStream) rather than
 // planned whole: where no table's edits must be checked against them first, something is
 // written, and the VCF can be read again should its contigs turn out to follow another order
 // than the FASTA's records.
-bool streams_variants(const EditRequest& request) {
-  std::error_code error;
+bool streams_variants(const EditRequest& request, const VcfInput& vcf) {
   return !request.from_vcf.empty() && request.batch.empty() && !request.dry_run &&
-         std::filesystem::is_regular_file(request.from_vcf, error);
+         vcf.readable_again;
 }
 
 // The plan of the run; with `variants_streamed`, a VCF's variants are left to the writing.
 EditPlan plan_for(const EditRequest& request, IndexedFasta& features, IndexedFasta& ist,
-                  IndexedFasta* arms, const std::vector<TableEdit>& table, bool variants_streamed,
-                  std::vector<std::string>& notes) {
+                  IndexedFasta* arms, const std::vector<TableEdit>& table, const VcfInput& vcf,
+                  bool variants_streamed, std::vector<std::string>& notes) {
   if (!request.from_vcf.empty()) {
     EditPlan plan = request.batch.empty() ? unedited_plan(features)
                                           : splice_by_table(features, ist, table, request.batch);
     if (variants_streamed) return plan;
-    for (std::string& note : add_variants(plan, features, variant_source(request)))
+    for (std::string& note : add_variants(plan, features, variant_source(request, vcf)))
       notes.push_back(std::move(note));
     return plan;
   }
@@ -168,9 +189,10 @@ void write_chain(const std::string& path, const ChainFile& chain, std::vector<st
 
 // The FASTA output and the chains of a run whose variants are applied as the genome is written;
 // where a lifted annotation or a report reads them afterwards, they join `plan`.
-void write_with_variants(const EditRequest& request, IndexedFasta& features, IndexedFasta& ist,
-                         EditPlan& plan, std::vector<std::string>& notes, OutputGroup& outputs) {
-  VariantStream variants(features, variant_source(request));
+void write_with_variants(const EditRequest& request, const VcfInput& vcf, IndexedFasta& features,
+                         IndexedFasta& ist, EditPlan& plan, std::vector<std::string>& notes,
+                         OutputGroup& outputs) {
+  VariantStream variants(features, variant_source(request, vcf));
   const bool read_again = !request.lifted_annotation.empty() || !request.report.empty();
   // A report lists each variant; a lift needs only where positions go.
   if (read_again) {
@@ -292,7 +314,8 @@ std::vector<std::string> run_edit(const EditRequest& request) {
   const std::vector<TableEdit> table =
       request.batch.empty() ? std::vector<TableEdit>{} : read_edit_table(request.batch);
   AnnotationSources annotations;
-  bool variants_streamed = streams_variants(request);
+  const VcfInput vcf(request.from_vcf);
+  bool variants_streamed = streams_variants(request, vcf);
   // A layout shown wrong while a file is read gives way to a scan (see IndexedFasta); where the
   // scan finds other records than the plan rests on, the run starts again from the plan. Each
   // file is scanned so at most once: a layout from a scan that turns out wrong fails the run.
@@ -300,14 +323,14 @@ std::vector<std::string> run_edit(const EditRequest& request) {
   for (int attempt = 1;; ++attempt) {
     try {
       std::vector<std::string> notes;
-      EditPlan plan = plan_for(request, features, ist, arms ? &*arms : nullptr, table,
+      EditPlan plan = plan_for(request, features, ist, arms ? &*arms : nullptr, table, vcf,
                                variants_streamed, notes);
       if (plan.splice_repeated && features.record_count() > 1) {
         notes.push_back(repeated_splice_note(features));
       }
       OutputGroup outputs;
       if (variants_streamed) {
-        write_with_variants(request, features, ist, plan, notes, outputs);
+        write_with_variants(request, vcf, features, ist, plan, notes, outputs);
         write_lifted_annotation(request, plan, annotations, notes, outputs);
       } else if (!request.dry_run) {
         // The FASTA output first: it reads and confirms the lengths that the side outputs rest on.

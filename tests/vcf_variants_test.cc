@@ -102,9 +102,10 @@ TEST(FromVcf, WritesTheFastaAndChainOfBcftoolsConsensus) {
   }
 }
 
-// A VCF read from a file is applied as the genome is written; one read through a pipe, or whose
-// contigs follow another order than the FASTA's records, is planned whole first. Both ways give
-// the same FASTA, chains, index, lifted annotation, report and notes.
+// A VCF is applied as the genome is written, one through a pipe from a copy of it; one whose
+// contigs follow another order than the FASTA's records is planned whole first, read again (from
+// the copy of a pipe). Every way gives the same FASTA, chains, index, lifted annotation, report and
+// notes.
 TEST(FromVcf, VariantsAppliedWhileWritingGiveWhatAPlanGives) {
   if (!have("bash")) GTEST_SKIP() << "bash is needed";
   // A filtered record past the end of chr3 too.
@@ -127,7 +128,7 @@ TEST(FromVcf, VariantsAppliedWhileWritingGiveWhatAPlanGives) {
     // With a report every variant is kept for it; a lift alone keeps where positions go.
     for (const std::string report : {" -fx o.tsv", ""}) {
       SCOPED_TRACE(report);
-      for (const char* vcf : {"v.vcf", "<(cat v.vcf)", "r.vcf"}) {
+      for (const std::string vcf : {"v.vcf", "<(cat v.vcf)", "r.vcf", "<(cat r.vcf)"}) {
         SCOPED_TRACE(vcf);
         ASSERT_EQ(
             shell_in(dir, std::string("bash -c '" FASPLICE_BINARY " -in g.fa -fv ") + vcf + choice +
@@ -141,10 +142,11 @@ TEST(FromVcf, VariantsAppliedWhileWritingGiveWhatAPlanGives) {
                                  "o.tsv", "err.txt"}) {
           const std::string name = file;
           // The reordered VCF's records stand on other lines: its counts alone compare.
-          if (name == "o.tsv" && (report.empty() || vcf == std::string("r.vcf"))) continue;
+          const bool reordered = vcf.find("r.vcf") != std::string::npos;
+          if (name == "o.tsv" && (report.empty() || reordered)) continue;
           const std::string text = ScratchDir::read(dir.path(file));
           const auto [first, added] = outputs.try_emplace(name, text);
-          if (vcf == std::string("r.vcf") && name == "err.txt") {
+          if (reordered && name == "err.txt") {
             EXPECT_EQ(text.substr(0, text.find('\n')),
                       first->second.substr(0, first->second.find('\n')));
           } else {

@@ -15,7 +15,7 @@ class VariantPlanner {
       : plan_(plan), features_(features), source_(source), slot_(features.record_count(), kNone) {}
 
   std::vector<std::string> run() {
-    VcfReader reader(source_.path, source_.choice);
+    VcfReader reader(source_.path, source_.choice, source_.read_path);
     plan_.vcf_path = source_.path;
     plan_.vcf_counts_records = reader.counts_records();
     VariantSelector selector(features_, source_, reader.counts_records());

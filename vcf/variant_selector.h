@@ -20,6 +20,7 @@ struct VariantSource {
   AlleleChoice choice;
   bool keep_filtered = false;  // apply records whose FILTER is neither PASS nor '.' too
   bool list_skipped = false;   // the run lists every record not applied (for a report)
+  std::string read_path;       // where its bytes are read, where not at `path` (a copy of a pipe)
 };
 
 // Turns the records of a VCF, read in order, into edits of the records of `features`: checks their

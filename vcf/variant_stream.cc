@@ -8,7 +8,7 @@ namespace fasplice {
 VariantStream::VariantStream(IndexedFasta& features, const VariantSource& source)
     : features_(features),
       source_(source),
-      reader_(source_.path, source_.choice),
+      reader_(source_.path, source_.choice, source_.read_path),
       selector_(features, source_, reader_.counts_records()) {}
 
 void VariantStream::add_chain(ChainDirection direction, ReplacingFile& file) {

@@ -45,13 +45,14 @@ struct VcfReader::Handles {
   }
 };
 
-VcfReader::VcfReader(const std::string& path, const AlleleChoice& choice)
+VcfReader::VcfReader(const std::string& path, const AlleleChoice& choice,
+                     const std::string& read_path)
     : handles_(std::make_unique<Handles>()), path_(path), haplotype_(choice.haplotype) {
   Handles& h = *handles_;
   // Errors are reported as exceptions; htslib's warnings (a contig missing from the header) would
   // only add noise.
   hts_set_log_level(HTS_LOG_ERROR);
-  h.file = hts_open(path.c_str(), "r");
+  h.file = hts_open((read_path.empty() ? path : read_path).c_str(), "r");
   if (h.file == nullptr) throw Error("cannot open the VCF " + in_quotes(path));
   const htsFormat* format = hts_get_format(h.file);
   if (format->format != vcf && format->format != bcf) {

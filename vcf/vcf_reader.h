@@ -30,7 +30,9 @@ struct VcfRecord {
 // sample (listing some of the names).
 class VcfReader {
  public:
-  VcfReader(const std::string& path, const AlleleChoice& choice);
+  // `read_path`, where given, is where the bytes of `path` are read (a copy of a pipe); messages
+  // name `path`.
+  VcfReader(const std::string& path, const AlleleChoice& choice, const std::string& read_path = {});
   ~VcfReader();
   VcfReader(const VcfReader&) = delete;
   VcfReader& operator=(const VcfReader&) = delete;

@@ -43,12 +43,19 @@ FileDescriptor open_input(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> open_byte_source(const std::string& path) {
+FileDescriptor open_as_file(const std::string& path, bool& copied) {
   FileDescriptor file = open_input(path);
   struct stat info;
   if (::fstat(file.get(), &info) != 0) throw_system_error("cannot stat " + in_quotes(path), errno);
-  const bool regular = S_ISREG(info.st_mode);
-  if (!regular) file = copy_stream_to_unnamed_file(file.get(), path);
+  copied = !S_ISREG(info.st_mode);
+  if (copied) file = copy_stream_to_unnamed_file(file.get(), path);
+  return file;
+}
+
+std::unique_ptr<ByteSource> open_byte_source(const std::string& path) {
+  bool copied = false;
+  FileDescriptor file = open_as_file(path, copied);
+  const bool regular = !copied;
 
   unsigned char magic[18];
   std::size_t got = pread_full(file.get(), reinterpret_cast<char*>(magic), sizeof magic, 0, path);

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "base/io/posix_io.h"
+
 namespace fasplice {
 
 // The bytes of a FASTA file as the reader sees them: a plain file's own bytes, or what a
@@ -33,6 +35,12 @@ class ByteSource {
   // or empty where the file has none.
   virtual std::string block_index() const { return {}; }
 };
+
+// Opens `path` for reading as a file: one that is not a regular file (a pipe, a FIFO, a socket, a
+// device) is read to its end first into an unnamed temporary file (see
+// copy_stream_to_unnamed_file), whose descriptor is returned, and `copied` is set. Errors name
+// `path`.
+FileDescriptor open_as_file(const std::string& path, bool& copied);
 
 // Opens `path` and recognises its format by its first bytes: BGZF, gzip, or plain. A path that
 // is not a regular file (a pipe, a FIFO, a socket, a device) is read to its end first into an
