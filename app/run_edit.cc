@@ -159,16 +159,16 @@ void write_output_fasta(const EditRequest& request, IndexedFasta& features, Inde
   }
 }
 
-// The chain file `file` at `path` where some record has a chain (`any`), or else none, and the
-// notes on the records without one.
-void commit_chain(const std::string& path, const ChainFile& chain, bool any,
+// The chain file `file` at `path` where some record has a chain, or else none, and the notes on
+// the records without one.
+void commit_chain(const std::string& path, const ChainFile& chain,
                   std::optional<ReplacingFile>& file, std::vector<std::string>& notes,
                   OutputGroup& outputs) {
   for (const std::string& reason : chain.reasons_for_none) {
-    notes.push_back("no chain written " + std::string(any ? "for a record in " : "to ") +
+    notes.push_back("no chain written " + std::string(chain.text ? "for a record in " : "to ") +
                     in_quotes(path) + ": " + reason);
   }
-  if (any) {
+  if (chain.text) {
     outputs.add(std::move(*file));
   } else {
     // An earlier run's chain would pass for this run's beside the new genome.
@@ -184,7 +184,7 @@ void write_chain(const std::string& path, const ChainFile& chain, std::vector<st
     file.emplace(ReplacingFile::create(path));
     file->write(chain.text->data(), chain.text->size());
   }
-  commit_chain(path, chain, chain.text.has_value(), file, notes, outputs);
+  commit_chain(path, chain, file, notes, outputs);
 }
 
 // The FASTA output and the chains of a run whose variants are applied as the genome is written;
@@ -215,8 +215,7 @@ void write_with_variants(const EditRequest& request, const VcfInput& vcf, Indexe
   notes.insert(notes.end(), written.begin(), written.end());
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     if (!files[i]) continue;
-    const auto [chain, any] = variants.chains(wanted[i].second);
-    commit_chain(*wanted[i].first, chain, any, files[i], notes, outputs);
+    commit_chain(*wanted[i].first, variants.chains(wanted[i].second), files[i], notes, outputs);
   }
   if (read_again) variants.move_into(plan);
 }

@@ -42,9 +42,8 @@ class ChainWriter {
   void add_removed(const InputRecord& input);
   // The chains' text so far: a caller may write it out as records are added, and clear it.
   std::string& text() { return text_; }
-  // Whether some record has a chain.
-  bool any() const { return id_ > 0; }
-  // The chains and the reasons for none (the text left, where some record has a chain).
+  // The chains and the reasons for none: the text left (empty where it was all written out),
+  // where some record has a chain.
   ChainFile finish();
 
  private:

@@ -24,11 +24,7 @@ CoordinateMap::CoordinateMap(const EditedRecord& record) : old_length_(record.ol
     mapped.old_resume = old_at;
     mapped.new_resume = mapped.new_start + mapped.inserted_length;
     edits_.push_back(mapped);
-    if (mapped.substitution()) {
-      substitutions_.emplace_back(mapped.removed_start, mapped.removed_end);
-    } else {
-      shifts_.push_back(mapped);
-    }
+    file(mapped);
   }
   new_length_ = edits_.empty()
                     ? old_length_
@@ -46,12 +42,16 @@ void CoordinateMap::add(std::uint64_t cut_start, std::uint64_t cut_end,
   mapped.new_start = cut_start + new_length_ - old_length_;
   mapped.old_resume = cut_end;
   mapped.new_resume = mapped.new_start + insert_length;
+  file(mapped);
+  new_length_ = new_length_ + insert_length - (cut_end - cut_start);
+}
+
+void CoordinateMap::file(const MappedEdit& mapped) {
   if (mapped.substitution()) {
-    substitutions_.emplace_back(cut_start, cut_end);
+    substitutions_.emplace_back(mapped.removed_start, mapped.removed_end);
   } else {
     shifts_.push_back(mapped);
   }
-  new_length_ = new_length_ + insert_length - (cut_end - cut_start);
 }
 
 bool CoordinateMap::substituted(std::uint64_t a, std::uint64_t b) const {

@@ -97,6 +97,8 @@ class CoordinateMap {
   std::uint64_t end_of(std::uint64_t position) const;
 
  private:
+  // Files `mapped` under the substitutions or the shifts.
+  void file(const MappedEdit& mapped);
   // pieces_of() for a range with edits on both sides (or in it).
   Passage pieces_met(std::uint64_t a, std::uint64_t b, std::vector<KeptPiece>& pieces) const;
   // The first shift whose removed_start is past `position` (or at or past it, with `inclusive`

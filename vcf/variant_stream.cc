@@ -5,6 +5,7 @@
 #include "splice/write_fasta.h"
 
 namespace fasplice {
+
 VariantStream::VariantStream(IndexedFasta& features, const VariantSource& source)
     : features_(features),
       source_(source),
@@ -129,12 +130,9 @@ std::vector<std::string> VariantStream::finish() {
   return selector_.notes();
 }
 
-std::pair<ChainFile, bool> VariantStream::chains(ChainDirection direction) {
+ChainFile VariantStream::chains(ChainDirection direction) {
   for (StreamedChain& chain : chains_) {
-    if (chain.writer.direction() == direction) {
-      const bool any = chain.writer.any();
-      return {chain.writer.finish(), any};
-    }
+    if (chain.writer.direction() == direction) return chain.writer.finish();
   }
   return {};
 }

@@ -4,7 +4,6 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "base/io/replacing_file.h"
@@ -53,9 +52,9 @@ class VariantStream final : public StreamedEdits {
   // or as the maps of their positions, with the VCF's records skipped, as add_variants leaves
   // them.
   void move_into(EditPlan& plan);
-  // The chains in `direction` whose text went to their file: their reasons for none, and whether
-  // any record had one.
-  std::pair<ChainFile, bool> chains(ChainDirection direction);
+  // The chains in `direction`, whose text went to their file: an empty text where some record
+  // has one, and the reasons for none.
+  ChainFile chains(ChainDirection direction);
 
  private:
   struct StreamedChain {

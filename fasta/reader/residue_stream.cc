@@ -137,15 +137,7 @@ char* ResidueStream::bytes_at(ByteSource& source, std::uint64_t from, std::size_
   // from its beginning for each range that starts in one window and ends in the next.
   const std::size_t kept = window_starts_it ? window_from_ + window_bytes_ - from : 0;
   const std::size_t wanted = std::max(size, kWindowBytes);
-  if (wanted > buffer_bytes_) {
-    auto grown = std::make_unique_for_overwrite<char[]>(std::min(kReadBufferBytes, wanted));
-    if (kept > 0) std::memcpy(grown.get(), buffer_.get() + (from - window_from_), kept);
-    buffer_ = std::move(grown);
-    buffer_bytes_ = std::min(kReadBufferBytes, wanted);
-  } else if (kept > 0) {
-    std::memmove(buffer_.get(), buffer_.get() + (from - window_from_), kept);
-  }
-  window_source_ = nullptr;
+  make_room(wanted, kept > 0 ? from - window_from_ : 0, kept);
   const std::size_t read = kept + source.read_at(buffer_.get() + kept, wanted - kept, from + kept);
   if (read < size) throw LayoutMismatchError(source.path());
   window_source_ = &source;
@@ -155,13 +147,21 @@ char* ResidueStream::bytes_at(ByteSource& source, std::uint64_t from, std::size_
 }
 
 char* ResidueStream::buffer(std::size_t bytes) {
+  make_room(bytes, 0, 0);
+  return buffer_.get();
+}
+
+void ResidueStream::make_room(std::size_t bytes, std::size_t keep_from, std::size_t kept) {
   window_source_ = nullptr;
   constexpr std::size_t kSmallestBytes = std::size_t{64} << 10;
   if (bytes > buffer_bytes_) {
     buffer_bytes_ = std::min(kReadBufferBytes, std::max(bytes, kSmallestBytes));
-    buffer_ = std::make_unique_for_overwrite<char[]>(buffer_bytes_);
+    auto grown = std::make_unique_for_overwrite<char[]>(buffer_bytes_);
+    if (kept > 0) std::memcpy(grown.get(), buffer_.get() + keep_from, kept);
+    buffer_ = std::move(grown);
+  } else if (kept > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + keep_from, kept);
   }
-  return buffer_.get();
 }
 
 void ResidueStream::read(ByteSource& source, const RecordLayout& record, std::uint64_t begin,

@@ -39,6 +39,10 @@ class ResidueStream {
   static constexpr std::size_t kWindowBytes = std::size_t{128} << 10;
 
  private:
+  // At least `bytes` of buffer (as buffer() says), starting with the `kept` bytes that stood at
+  // `keep_from` in it; the window is gone.
+  void make_room(std::size_t bytes, std::size_t keep_from, std::size_t kept);
+
   std::unique_ptr<char[]> buffer_;
   std::size_t buffer_bytes_ = 0;
   const ByteSource* window_source_ = nullptr;
