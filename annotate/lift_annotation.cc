@@ -25,7 +25,7 @@ namespace {
 // writing pass.
 LiftSummary run_passes(const AnnotationLift& lift, AnnotationFormat format, ReplacingFile& lifted,
                        ReplacingFile& unmapped) {
-  RecordRoles roles(lift.plan);
+  RecordRoles roles(lift.plan, lift.maps_as_written);
   LiftOutput out(lift, format, lifted, unmapped);
   ReservedNames reserved(format);
   GtfIntegrity integrity;

@@ -10,6 +10,7 @@
 #include "base/io/replacing_file.h"
 #include "base/source/byte_source.h"
 #include "edit/edit_plan.h"
+#include "edit/record_map_feed.h"
 
 namespace fasplice {
 
@@ -31,6 +32,9 @@ struct AnnotationLift {
   // A CDS whose length the edits change by other than a multiple of 3 is marked "frameshift",
   // and the summary counts its transcripts (runs with --partial stretch).
   bool mark_frameshifts = false;
+  // Where the plan holds no edited records because the genome is being written meanwhile: the
+  // edited records' maps, handed over as they are written (see RecordRoles).
+  RecordMapFeed* maps_as_written = nullptr;
 };
 
 struct LiftSummary {

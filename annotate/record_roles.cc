@@ -6,22 +6,33 @@
 
 namespace fasplice {
 
-RecordRoles::RecordRoles(const EditPlan& plan) : plan_(plan) {
+RecordRoles::RecordRoles(const EditPlan& plan, RecordMapFeed* feed) : plan_(plan), feed_(feed) {
   maps_.reserve(plan.edited.size());
   for (const EditedRecord& record : plan.edited) {
     maps_.push_back(record.positions ? record.positions
                                      : std::make_shared<const CoordinateMap>(record));
   }
-  for (const auto& record : plan.input_records) {
-    roles_.emplace(
-        record.name,
-        RecordRole{plan.splice_repeated ? RecordRole::kReplaced : RecordRole::kUnedited, 0});
+  for (std::size_t i = 0; i < plan.input_records.size(); ++i) {
+    Entry entry;
+    entry.role.kind = plan.splice_repeated ? RecordRole::kReplaced : RecordRole::kUnedited;
+    entry.input_record = i;
+    entry.unsettled = feed != nullptr;
+    roles_.try_emplace(plan.input_records[i].name, entry);
   }
   // A record that the run adds holds none of the annotation's lines: they name no input record.
   for (std::size_t i = 0; i < plan.edited.size(); ++i) {
     if (plan.is_new_record(plan.edited[i])) continue;
-    roles_[plan.edited[i].name] = {RecordRole::kEdited, i};
+    roles_[plan.edited[i].name].role = {RecordRole::kEdited, i,
+                                        plan.removes(plan.edited[i].record)};
   }
+}
+
+void RecordRoles::settle(Entry& entry) const {
+  entry.unsettled = false;
+  std::shared_ptr<const CoordinateMap> map = feed_->map(entry.input_record);
+  if (!map) return;
+  maps_.push_back(std::move(map));
+  entry.role = {RecordRole::kEdited, maps_.size() - 1, false};
 }
 
 RecordRole RecordRoles::role_of(std::string_view seqid) {

@@ -142,10 +142,7 @@ void WritingPass::write_sequence_region(const TextLine& line) {
     return;
   }
   // A removed record has no region left.
-  if (role.kind == RecordRole::kEdited &&
-      lift_.plan.removes(lift_.plan.edited[role.edited].record)) {
-    return;
-  }
+  if (role.kind == RecordRole::kEdited && role.removed) return;
   // With `splice_repeated`, the first record is the edited one.
   const CoordinateMap& map = roles_.map(role.edited);
   std::uint64_t new_start = 1, new_end = map.new_length();

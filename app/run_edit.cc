@@ -8,11 +8,13 @@
 
 #include "annotate/edit_report.h"
 #include "annotate/lift_annotation.h"
+#include "app/task_beside.h"
 #include "base/io/error.h"
 #include "base/io/output_group.h"
 #include "base/source/byte_source.h"
 #include "base/source/memory_source.h"
 #include "edit/chain.h"
+#include "edit/record_map_feed.h"
 #include "fasta/compress/bgzf_writer.h"
 #include "fasta/reader/index_store.h"
 #include "fasta/reader/indexed_fasta.h"
@@ -102,6 +104,12 @@ bool streams_variants(const EditRequest& request, const VcfInput& vcf) {
          vcf.readable_again;
 }
 
+// Whether a run whose variants are applied as the genome is written lifts its annotation
+// meanwhile: where no report needs the variants themselves afterwards.
+bool lifts_beside_writing(const EditRequest& request) {
+  return !request.lifted_annotation.empty() && request.report.empty();
+}
+
 // The plan of the run; with `variants_streamed`, a VCF's variants are left to the writing.
 EditPlan plan_for(const EditRequest& request, IndexedFasta& features, IndexedFasta& ist,
                   IndexedFasta* arms, const std::vector<TableEdit>& table, const VcfInput& vcf,
@@ -189,16 +197,19 @@ void write_chain(const std::string& path, const ChainFile& chain, std::vector<st
 
 // The FASTA output and the chains of a run whose variants are applied as the genome is written;
 // where a lifted annotation or a report reads them afterwards, they join `plan`.
+// With `feed`, the maps of the positions go there instead, each as its record is written.
 void write_with_variants(const EditRequest& request, const VcfInput& vcf, IndexedFasta& features,
                          IndexedFasta& ist, EditPlan& plan, std::vector<std::string>& notes,
-                         OutputGroup& outputs) {
+                         OutputGroup& outputs, RecordMapFeed* feed = nullptr) {
   VariantStream variants(features, variant_source(request, vcf));
-  const bool read_again = !request.lifted_annotation.empty() || !request.report.empty();
+  const bool read_again =
+      feed == nullptr && (!request.lifted_annotation.empty() || !request.report.empty());
   // A report lists each variant; a lift needs only where positions go.
   if (read_again) {
     variants.keep(request.report.empty() ? VariantStream::Kept::kPositions
                                          : VariantStream::Kept::kEdits);
   }
+  if (feed != nullptr) variants.hand_over(*feed);
   const std::array<std::pair<const std::string*, ChainDirection>, 2> wanted{
       {{&request.chain, ChainDirection::kOldToNew},
        {&request.undo_chain, ChainDirection::kNewToOld}}};
@@ -228,28 +239,91 @@ void write_chains(const EditRequest& request, const EditPlan& plan, std::vector<
   }
 }
 
+// The lifted annotation and its `.unmapped` file, created before the lift writes them, and the
+// lift's notes.
+struct LiftedFiles {
+  ReplacingFile lifted;
+  ReplacingFile unmapped;
+  std::vector<std::string> notes;
+
+  static LiftedFiles create(const EditRequest& request, AnnotationSources& annotations) {
+    annotations.open(request);
+    ReplacingFile lifted = ReplacingFile::create(request.lifted_annotation);
+    ReplacingFile unmapped = ReplacingFile::create(request.unmapped_annotation());
+    return {std::move(lifted), std::move(unmapped), {}};
+  }
+
+  // Adds the lift's notes and files to the run's.
+  void add_to(std::vector<std::string>& run_notes, OutputGroup& outputs) {
+    run_notes.insert(run_notes.end(), notes.begin(), notes.end());
+    outputs.add(std::move(lifted));
+    outputs.add(std::move(unmapped));
+  }
+};
+
+// Lifts the annotation into `files`; with `feed`, through the maps that it hands over as the
+// genome is written. Reads only the plan, the feed and the annotations: it may run beside the
+// writing.
+void lift_into(const EditRequest& request, const EditPlan& plan, AnnotationSources& annotations,
+               LiftedFiles& files, RecordMapFeed* feed) {
+  // Compressed by its name, as the FASTA output; the unmapped file's name keeps it plain.
+  const OutputEncoding encoding =
+      encoding_for(request.lifted_annotation, static_cast<unsigned>(request.threads));
+  std::optional<BgzfWriter> compressor;
+  if (encoding.bgzf) compressor.emplace(files.lifted, encoding.level, encoding.threads);
+  AnnotationLift lift{plan, annotations.annotation.get(), annotations.added.get(), request.partial,
+                      compressor ? &*compressor : nullptr};
+  lift.mark_frameshifts = request.partial == PartialFeatures::kStretch;
+  lift.maps_as_written = feed;
+  LiftSummary summary = lift_annotation(lift, files.lifted, files.unmapped);
+  if (compressor) compressor->finish();
+  files.notes = std::move(summary.notes);
+  // Beside the writing, the disk is mostly idle until the outputs are committed.
+  if (feed != nullptr) {
+    files.lifted.start_writeback();
+    files.unmapped.start_writeback();
+  }
+}
+
 // The lifted annotation, with its `.unmapped` file, where one is asked for.
 void write_lifted_annotation(const EditRequest& request, const EditPlan& plan,
                              AnnotationSources& annotations, std::vector<std::string>& notes,
                              OutputGroup& outputs) {
-  if (!request.lifted_annotation.empty()) {
-    annotations.open(request);
-    ReplacingFile lifted = ReplacingFile::create(request.lifted_annotation);
-    // Compressed by its name, as the FASTA output; the unmapped file's name keeps it plain.
-    const OutputEncoding encoding =
-        encoding_for(request.lifted_annotation, static_cast<unsigned>(request.threads));
-    std::optional<BgzfWriter> compressor;
-    if (encoding.bgzf) compressor.emplace(lifted, encoding.level, encoding.threads);
-    AnnotationLift lift{plan, annotations.annotation.get(), annotations.added.get(),
-                        request.partial, compressor ? &*compressor : nullptr};
-    lift.mark_frameshifts = request.partial == PartialFeatures::kStretch;
-    ReplacingFile unmapped = ReplacingFile::create(request.unmapped_annotation());
-    const LiftSummary summary = lift_annotation(lift, lifted, unmapped);
-    if (compressor) compressor->finish();
-    notes.insert(notes.end(), summary.notes.begin(), summary.notes.end());
-    outputs.add(std::move(lifted));
-    outputs.add(std::move(unmapped));
+  if (request.lifted_annotation.empty()) return;
+  LiftedFiles files = LiftedFiles::create(request, annotations);
+  lift_into(request, plan, annotations, files, nullptr);
+  files.add_to(notes, outputs);
+}
+
+// As write_with_variants, with the annotation lifted in a second thread meanwhile: the lift of a
+// record's lines waits only until the record is written, so that it costs little more than the
+// writing alone.
+void write_with_variants_and_lift(const EditRequest& request, const VcfInput& vcf,
+                                  IndexedFasta& features, IndexedFasta& ist, EditPlan& plan,
+                                  AnnotationSources& annotations, std::vector<std::string>& notes,
+                                  OutputGroup& outputs) {
+  LiftedFiles files = LiftedFiles::create(request, annotations);
+  RecordMapFeed feed(features.record_count());
+  TaskBeside lift([&] {
+    try {
+      lift_into(request, plan, annotations, files, &feed);
+    } catch (...) {
+      feed.give_up();
+      throw;
+    }
+  });
+  try {
+    write_with_variants(request, vcf, features, ist, plan, notes, outputs, &feed);
+  } catch (const FeedNotRead&) {
+    lift.wait();  // throws the lift's error
+    throw;
+  } catch (...) {
+    feed.abandon();
+    throw;
   }
+  feed.finish();
+  lift.wait();
+  files.add_to(notes, outputs);
 }
 
 // The insert file, or with a VCF and none given, a file of no record.
@@ -328,7 +402,10 @@ std::vector<std::string> run_edit(const EditRequest& request) {
         notes.push_back(repeated_splice_note(features));
       }
       OutputGroup outputs;
-      if (variants_streamed) {
+      if (variants_streamed && lifts_beside_writing(request)) {
+        write_with_variants_and_lift(request, vcf, features, ist, plan, annotations, notes,
+                                     outputs);
+      } else if (variants_streamed) {
         write_with_variants(request, vcf, features, ist, plan, notes, outputs);
         write_lifted_annotation(request, plan, annotations, notes, outputs);
       } else if (!request.dry_run) {

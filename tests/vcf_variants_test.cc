@@ -218,6 +218,8 @@ TEST(FromVcf, FailsOnVcfsThatCannotBeApplied) {
     std::string records;
     std::vector<std::string> extra;
     std::vector<std::string> message_parts;
+    // Lifted as the genome is written: the lift's failures and the writing's both leave it.
+    std::string annotation = "chr1\tt\texon\t1\t12\t.\t+\t.\tgene_id \"g\"; transcript_id \"t\";\n";
   } cases[] = {
       {"REF that the genome does not hold",
        "chr1\t2\t.\tC\tT\t.\t.\t.\tGT\t1\nchr1\t12\t.\tTTA\tT\t.\t.\t.\tGT\t1\n",
@@ -249,6 +251,13 @@ TEST(FromVcf, FailsOnVcfsThatCannotBeApplied) {
        "chr3\t2\t.\tA\tT\t.\t.\t.\tGT\t1\n",
        {"-is", "ins.fa", "-bat", "t.tsv"},
        {"'t.tsv' line 3: record 'chr3' is removed, but 'v.vcf' line 6 is a variant on it"}},
+      // Found by the lift, which runs while the genome is written.
+      {"annotation line that cannot be read",
+       "chr1\t9\t.\tA\tT\t.\t.\t.\tGT\t1\nchr2\t3\t.\tA\tT\t.\t.\t.\tGT\t1\n",
+       {},
+       {"'a.gtf' line 2: the start 'x' is not a whole number"},
+       "chr1\tt\texon\t1\t12\t.\t+\t.\tgene_id \"g\"; transcript_id \"t\";\n"
+       "chr1\tt\texon\tx\t14\t.\t+\t.\tgene_id \"g\"; transcript_id \"t\";\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -258,8 +267,10 @@ TEST(FromVcf, FailsOnVcfsThatCannotBeApplied) {
     dir.write("ins.fa", ">ins\nGGGG\n");
     dir.write("t.tsv", "chr2\t0\t0\tins\nchr1\t5\t10\t.\nchr3\t.\t.\t.\n");
     dir.write("o.chain", "old chain\n");
-    std::vector<std::string> arguments = {"-in",  "g.fa", "-fv",    "v.vcf",
-                                          "-out", "o.fa", "-chain", "o.chain"};
+    dir.write("a.gtf", c.annotation);
+    dir.write("o.gtf", "old lift\n");
+    std::vector<std::string> arguments = {"-in",    "g.fa",    "-fv",  "v.vcf", "-out",  "o.fa",
+                                          "-chain", "o.chain", "-ann", "a.gtf", "-lift", "o.gtf"};
     arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
     const Outcome outcome = run_fasplice(dir, arguments);
     EXPECT_EQ(outcome.status, 1) << outcome.err;
@@ -269,6 +280,8 @@ TEST(FromVcf, FailsOnVcfsThatCannotBeApplied) {
     // Found after some of the genome was written: nothing of it stands, not even hidden.
     EXPECT_FALSE(ScratchDir::exists(dir.path("o.fa")));
     EXPECT_EQ(ScratchDir::read(dir.path("o.chain")), "old chain\n");
+    EXPECT_EQ(ScratchDir::read(dir.path("o.gtf")), "old lift\n");
+    EXPECT_FALSE(ScratchDir::exists(dir.path("o.gtf.unmapped")));
     ASSERT_EQ(shell_in(dir, "ls -A | { grep '^[.]' || true; } > hidden.txt"), 0);
     EXPECT_EQ(ScratchDir::read(dir.path("hidden.txt")), "");
   }

@@ -33,7 +33,7 @@ void VariantStream::look_ahead() {
   }
 }
 
-void VariantStream::add_chains(std::size_t record, std::uint64_t new_length) {
+void VariantStream::written(std::size_t record, std::uint64_t new_length) {
   const RecordLayout& layout = features_.record(record);
   const InputRecord input{layout.fai.name, layout.fai.residue_count};
   for (StreamedChain& chain : chains_) {
@@ -41,6 +41,10 @@ void VariantStream::add_chains(std::size_t record, std::uint64_t new_length) {
     std::string& text = chain.writer.text();
     chain.file->write(text.data(), text.size());
     text.clear();
+  }
+  if (feed_ != nullptr) {
+    const bool kept = !kept_.empty() && kept_.back().record == record;
+    feed_->pass(record, kept ? positions_ : nullptr);
   }
 }
 
@@ -59,7 +63,7 @@ bool VariantStream::edited(std::size_t record) {
   }
   const std::uint64_t length = features_.residue_count(record);
   for (StreamedChain& chain : chains_) chain.writer.blocks().add_block(0, 0, length);
-  add_chains(record, length);
+  written(record, length);
   return false;
 }
 
@@ -96,7 +100,7 @@ void VariantStream::write(std::size_t record, ResidueSink& sink) {
     if (RecordEdit edit; take_next(record, edit)) apply(edit);
   }
   keep_to(features_.residue_count(record));
-  add_chains(record, new_at);
+  written(record, new_at);
 }
 
 void VariantStream::keep_edit(std::size_t record, RecordEdit edit) {

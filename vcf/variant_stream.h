@@ -9,6 +9,7 @@
 #include "base/io/replacing_file.h"
 #include "edit/chain.h"
 #include "edit/coordinate_map.h"
+#include "edit/record_map_feed.h"
 #include "fasta/reader/indexed_fasta.h"
 #include "splice/write_genome.h"
 #include "vcf/variant_selector.h"
@@ -40,6 +41,12 @@ class VariantStream final : public StreamedEdits {
   // few bytes a variant (for a lift).
   enum class Kept { kNothing, kEdits, kPositions };
   void keep(Kept kept) { kept_kind_ = kept; }
+  // Hands each record's map of positions to `feed` as soon as the record is written (keeps
+  // Kept::kPositions), for a lift that runs meanwhile.
+  void hand_over(RecordMapFeed& feed) {
+    kept_kind_ = Kept::kPositions;
+    feed_ = &feed;
+  }
 
   bool edited(std::size_t record) override;
   void write(std::size_t record, ResidueSink& sink) override;
@@ -69,8 +76,9 @@ class VariantStream final : public StreamedEdits {
   bool take_next(std::size_t record, RecordEdit& edit);
   // Keeps `edit` of `record` as keep() asks.
   void keep_edit(std::size_t record, RecordEdit edit);
-  // Adds a record's chain from its blocks, and writes the text out.
-  void add_chains(std::size_t record, std::uint64_t new_length);
+  // After `record` is written: adds its chain from its blocks and writes the text out, and hands
+  // its map over.
+  void written(std::size_t record, std::uint64_t new_length);
 
   IndexedFasta& features_;
   const VariantSource source_;  // the selector's, for as long as it reads
@@ -87,6 +95,7 @@ class VariantStream final : public StreamedEdits {
   Kept kept_kind_ = Kept::kNothing;
   std::vector<EditedRecord> kept_;
   std::shared_ptr<CoordinateMap> positions_;  // of the last record kept, with Kept::kPositions
+  RecordMapFeed* feed_ = nullptr;
   std::string kept_alleles_;
 };
 
