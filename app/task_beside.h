@@ -6,8 +6,7 @@
 
 namespace fasplice {
 
-// A task run in a second thread beside the caller's work. The thread takes no signal: the cleanup
-// of temporary files on a signal (see ReplacingFile) stays with the thread that creates them.
+// A task run in a second thread beside the caller's work.
 class TaskBeside {
  public:
   explicit TaskBeside(std::function<void()> task);

@@ -64,10 +64,12 @@ failed=0
 
 pass() { passed=$((passed + 1)); }
 # The lines of standard error in FILE but the note that a run without --record or --batch gives
-# for a file of several records (as the test files are): what a successful run must not print.
+# for a file of several records (as the test files are) and the count of a VCF's variants: what a
+# successful run must not print.
 unexpected_messages() {
-  grep -Ev "^fasplice: note: '[^']*' holds [0-9]+ records; each is written with the first \
-record's edited residues \(use --record NAME to edit one record, --batch TABLE for many\)$" -- "$1"
+  grep -Ev -e "^fasplice: note: '[^']*' holds [0-9]+ records; each is written with the first \
+record's edited residues \(use --record NAME to edit one record, --batch TABLE for many\)$" \
+    -e "^fasplice: note: applied 1 variant of 'in.vcf': 1 complex$" -- "$1"
 }
 fail() {
   failed=$((failed + 1))
@@ -152,6 +154,24 @@ end=45
 expected_splice "$data/in.fa" "$data/ins.fa" $start $end >"$data/expected.fa"
 expected_splice "$data/large.fa" "$data/ins.fa" $start $end >"$data/expected_large.fa"
 expected_splice "$data/in.fa" "$data/spaced.fa" 0 5000 >"$data/expected_whole.fa"
+# The same edit as a variant of chr1 alone (REF its residues 31 to 45, ALT the insert's): the other
+# records stay, and the lift of in.bed stretches nothing (the edit runs past the end of "across").
+record_residues() { # FASTA_FILE, record number: its residues on one line
+  awk -v record="$2" '/^>/ { r++; next } r == record { printf "%s", $0 } END { print "" }' "$1"
+}
+chr1_residues=$(record_residues "$data/in.fa" 1)
+{
+  printf '##fileformat=VCFv4.2\n##contig=<ID=chr1>\n'
+  printf '#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n'
+  printf 'chr1\t%d\t.\t%s\t%s\t.\tPASS\t.\n' $((start + 1)) \
+    "${chr1_residues:start:end-start}" "$(record_residues "$data/ins.fa" 1)"
+} >"$data/in.vcf"
+{
+  awk '/^>/ { r++ } r == 1' "$data/expected.fa"
+  awk '/^>/ { r++ } r > 1' "$data/in.fa"
+} >"$data/expected_vcf.fa"
+printf 'chr1\t2\t20\tbefore\nchr1\t25\t30\tacross\nchr1\t109\t209\tafter\nchr2\t5\t9\tother\n' \
+  >"$data/expected_vcf.bed"
 have_bgzip=0
 if command -v bgzip >/dev/null; then
   have_bgzip=1
@@ -180,10 +200,12 @@ declare -A description=(
   [g]="a BGZF output that exists with its .fai and .gzi beside it"
   [h]="the whole first record replaced by an insert that no index describes: the chain and the
       .fai that an earlier run left beside the output are removed"
+  [i]="a VCF's variant, with a chain and a lifted annotation written in a second thread while the
+      genome is written; the output, the chain and the .unmapped file exist"
 )
 scenarios="a b c"
 [ $have_bgzip = 1 ] && scenarios+=" d"
-scenarios+=" e f g h"
+scenarios+=" e f g h i"
 
 # Indexes beside the inputs, written by a clean run.
 mkdir "$work/indexed"
@@ -192,7 +214,7 @@ cp -p "$data/in.fa" "$data/large.fa" "$data/ins.fa" "$work/indexed/"
   "$fasplice" -in large.fa -is ins.fa -start 0 -end 0 -out /dev/null) ||
   fail "setup: a clean run on the test files failed"
 
-mkdir -p "$work/templates"/{a,b,c,d,e,f,g,h}
+mkdir -p "$work/templates"/{a,b,c,d,e,f,g,h,i}
 cp -p "$work/indexed"/{in.fa,in.fa.fai,ins.fa,ins.fa.fai} "$work/templates/a/"
 cp -p "$work/indexed"/{in.fa,in.fa.fai,ins.fa,ins.fa.fai} "$work/templates/b/"
 cp -p "$data/in.fa" "$data/ins.fa" "$work/templates/c/"
@@ -218,12 +240,18 @@ cp -p "$work/indexed"/{in.fa,in.fa.fai} "$data/spaced.fa" "$t/"
 cp -p "$data/old.fa" "$t/out.fa"
 printf 'old\t10\t12\t10\t11\n' >"$t/out.fa.fai"
 echo "old chain" >"$t/out.chain"
+t=$work/templates/i
+cp -p "$work/indexed"/{in.fa,in.fa.fai,ins.fa,ins.fa.fai} "$data/in.vcf" "$data/in.bed" "$t/"
+cp -p "$data/old.fa" "$t/out.fa"
+echo "old chain" >"$t/out.chain"
+echo "old unmapped features" >"$t/lifted.bed.unmapped"
 
 edit="-is ins.fa -start $start -end $end"
-input_of=([a]=in.fa [b]=in.fa [c]=in.fa [d]=in.fa.gz [e]=large.fa [f]=in.fa [g]=in.fa [h]=in.fa)
+input_of=([a]=in.fa [b]=in.fa [c]=in.fa [d]=in.fa.gz [e]=large.fa [f]=in.fa [g]=in.fa [h]=in.fa
+  [i]=in.fa)
 output_of=([a]=out.fa [b]=in.fa [c]=out.fa [d]=out.fa [e]=large.fa [f]=out.fa [g]=out.fa.gz
-  [h]=out.fa)
-for x in a b c d e f g h; do
+  [h]=out.fa [i]=out.fa)
+for x in a b c d e f g h i; do
   main_args[$x]="-in ${input_of[$x]} $edit -out ${output_of[$x]}"
   follow_args[$x]="-in ${input_of[$x]} $edit -out follow.fa"
   calls_of[$x]=$all_calls
@@ -242,13 +270,17 @@ follow_args[h]="-in in.fa -is spaced.fa -start 0 -end 5000 -out follow.fa"
 outputs_of[h]="out.fa out.fa.fai out.chain"
 inputs_of[h]="in.fa spaced.fa"
 calls_of[e]=write,fsync,renameat,renameat2,close
+main_args[i]="-in in.fa -fv in.vcf -out out.fa -chain out.chain -ann in.bed -lift lifted.bed"
+follow_args[i]="-in in.fa -fv in.vcf -out follow.fa"
+outputs_of[i]="out.fa out.chain lifted.bed lifted.bed.unmapped"
+inputs_of[i]="in.fa in.vcf in.bed"
 
 # The errors tried for CALL in scenario X: all of them, but only one (EIO where it applies) in the
 # BGZF input scenario, whose paths past the reading of the input are those of the others, and in
 # those of several outputs or removed ones, whose reading is that of the others.
 errors_for() {
   local errors=" ${errors_of[$2]} "
-  if [[ $1 != [dfgh] ]]; then
+  if [[ $1 != [dfghi] ]]; then
     echo $errors
   elif [[ $errors == *" EIO "* ]]; then
     echo EIO
@@ -283,10 +315,14 @@ fasta_text() {
 # Problems of the side outputs that the clean run of scenario X wrote in FOLDER.
 side_output_problems() {
   local folder=$2
-  [ "$1" = f ] || return 0
-  cmp -s "$folder/lifted.bed" "$data/expected.bed" || echo "the lifted annotation is not right"
-  grep -q "other" "$folder/lifted.bed.unmapped" 2>/dev/null ||
-    echo "the feature of chr2 is not in the .unmapped file"
+  [[ $1 == [fi] ]] || return 0
+  if [ "$1" = f ]; then
+    cmp -s "$folder/lifted.bed" "$data/expected.bed" || echo "the lifted annotation is not right"
+    grep -q "other" "$folder/lifted.bed.unmapped" 2>/dev/null ||
+      echo "the feature of chr2 is not in the .unmapped file"
+  else
+    cmp -s "$folder/lifted.bed" "$data/expected_vcf.bed" || echo "the lifted annotation is not right"
+  fi
   [[ $(head -n 1 "$folder/out.chain" 2>/dev/null) == "chain "* ]] || echo "no chain written"
 }
 
@@ -302,6 +338,7 @@ for x in $scenarios; do
   expected=$data/expected.fa
   [ $x = e ] && expected=$data/expected_large.fa
   [ $x = h ] && expected=$data/expected_whole.fa
+  [ $x = i ] && expected=$data/expected_vcf.fa
   expected_after_edit=$expected
   if [ "${input_of[$x]}" = "${output_of[$x]}" ]; then
     expected_after_edit=$work/expected-twice-$x.fa
@@ -602,7 +639,9 @@ occurrences() {
 }
 
 # Counts each call of CALLS in a clean run of scenario X, before the program opens its input
-# (the dynamic loader and the C library starting) and after: "CALL BEFORE AFTER" lines.
+# (the dynamic loader and the C library starting) and after: "CALL BEFORE AFTER" lines. Those of
+# the main thread alone: strace numbers the occurrences in each thread on its own, so an
+# injection at one lands in the main thread, and in a second thread where that has as many.
 count_calls() {
   local x=$1 calls=$2 folder=$work/count-$1
   cp -a "$work/templates/$x" "$folder"
@@ -613,6 +652,8 @@ count_calls() {
       n = split(calls, list, ",")
       for (i = 1; i <= n; i++) { before[list[i]] = 0; after[list[i]] = 0 }
     }
+    main == "" { main = $1 }
+    $1 != main { next }
     !started && index($0, "openat(AT_FDCWD, \"" input "\"") { started = 1 }
     match($0, /^[0-9]+ +[a-z0-9_]+\(/) {
       name = substr($0, RSTART, RLENGTH - 1); sub(/^[0-9]+ +/, "", name)
@@ -674,8 +715,9 @@ inject_scenario() {
   # A fault, then a failing removal: a temporary file whose removal failed may stay.
   for item in "${pair_queue[@]}"; do
     IFS='|' read -r call error when k removal number kind <<<"$item"
+    # The injected removal's file: with a second thread, which removal comes second may change.
     leftover=""
-    [[ $kind == .* ]] && leftover=$kind
+    [[ $kind == .* ]] && leftover=@injected
     expect=status
     [ $error = EINTR ] && expect=retried
     run_case "$x" \
@@ -697,7 +739,7 @@ inject_scenario() {
   done
 
   # Signals at the calls that write or replace an existing file.
-  [[ $x == [bcf] ]] || return 0
+  [[ $x == [bcfi] ]] || return 0
   local turn=0 s
   for call in write fsync close renameat renameat2; do
     for k in $(occurrences "${count_of[$x.$call]:-0}"); do
@@ -714,7 +756,7 @@ inject_scenario() {
 }
 
 # Two workers, one per core, each with its own scenarios and counts.
-worker_scenarios=("b a f h" "c e g")
+worker_scenarios=("b a f h" "c e g i")
 [ $have_bgzip = 1 ] && worker_scenarios[1]+=" d"
 for worker in 0 1; do
   (

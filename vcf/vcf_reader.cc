@@ -3,6 +3,7 @@
 #include <htslib/hts.h>
 #include <htslib/vcf.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "base/io/error.h"
@@ -49,11 +50,16 @@ VcfReader::VcfReader(const std::string& path, const AlleleChoice& choice,
                      const std::string& read_path)
     : handles_(std::make_unique<Handles>()), path_(path), haplotype_(choice.haplotype) {
   Handles& h = *handles_;
-  // Errors are reported as exceptions; htslib's warnings (a contig missing from the header) would
-  // only add noise.
-  hts_set_log_level(HTS_LOG_ERROR);
+  // Errors are reported as exceptions, in one message; htslib's own lines on standard error (its
+  // warnings on a contig missing from the header, its errors) would only add noise.
+  hts_set_log_level(HTS_LOG_OFF);
+  errno = 0;
   h.file = hts_open((read_path.empty() ? path : read_path).c_str(), "r");
-  if (h.file == nullptr) throw Error("cannot open the VCF " + in_quotes(path));
+  if (h.file == nullptr) {
+    const std::string what = "cannot open the VCF " + in_quotes(path);
+    if (errno != 0) throw_system_error(what, errno);
+    throw Error(what);
+  }
   const htsFormat* format = hts_get_format(h.file);
   if (format->format != vcf && format->format != bcf) {
     throw Error(in_quotes(path) + " is not a VCF or BCF file");
