@@ -326,6 +326,25 @@ void write_with_variants_and_lift(const EditRequest& request, const VcfInput& vc
   files.add_to(notes, outputs);
 }
 
+// The FASTA output, the chains and the lifted annotation of a plan. The FASTA output is written
+// first: it reads and confirms the lengths that the side outputs rest on. The lift, which reads
+// only the plan, runs meanwhile in a second thread, and is kept once they are confirmed.
+void write_planned_outputs(const EditRequest& request, IndexedFasta& features, IndexedFasta& ist,
+                           const EditPlan& plan, AnnotationSources& annotations,
+                           std::vector<std::string>& notes, OutputGroup& outputs) {
+  std::optional<LiftedFiles> files;
+  std::optional<TaskBeside> lift;
+  if (!request.lifted_annotation.empty()) {
+    files.emplace(LiftedFiles::create(request, annotations));
+    lift.emplace([&] { lift_into(request, plan, annotations, *files, nullptr); });
+  }
+  write_output_fasta(request, features, ist, plan, notes, outputs);
+  write_chains(request, plan, notes, outputs);
+  if (!lift) return;
+  lift->wait();
+  files->add_to(notes, outputs);
+}
+
 // The insert file, or with a VCF and none given, a file of no record.
 IndexedFasta open_insert(const EditRequest& request) {
   if (!request.insert.empty()) return IndexedFasta::open(request.insert);
@@ -409,10 +428,7 @@ std::vector<std::string> run_edit(const EditRequest& request) {
         write_with_variants(request, vcf, features, ist, plan, notes, outputs);
         write_lifted_annotation(request, plan, annotations, notes, outputs);
       } else if (!request.dry_run) {
-        // The FASTA output first: it reads and confirms the lengths that the side outputs rest on.
-        write_output_fasta(request, features, ist, plan, notes, outputs);
-        write_chains(request, plan, notes, outputs);
-        write_lifted_annotation(request, plan, annotations, notes, outputs);
+        write_planned_outputs(request, features, ist, plan, annotations, notes, outputs);
       } else if (request.report.empty()) {
         // The lines of the annotation that the report reads are checked all the same.
         annotations.open(request);
