@@ -86,7 +86,8 @@ class DeltaBlocks {
 
   // Moves `cursor` to the first entry for which `before` (true for every entry up to some point
   // and false from there on) is false, or past the last. Reads on from where the cursor stands
-  // when that lies ahead within its block; a cursor is Unset after the entries change.
+  // when that lies ahead within its block. A cursor set before entries were added must be set
+  // back to Cursor{} first.
   template <typename Before>
   void seek(Cursor& cursor, Before before) const {
     if (cursor.index == Cursor::kUnset || (cursor.index > 0 && !before(cursor.before))) {
