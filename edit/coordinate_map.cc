@@ -48,69 +48,88 @@ void CoordinateMap::add(std::uint64_t cut_start, std::uint64_t cut_end,
 
 void CoordinateMap::file(const MappedEdit& mapped) {
   if (mapped.substitution()) {
-    substitutions_.emplace_back(mapped.removed_start, mapped.removed_end);
+    substitutions_.push_back({mapped.removed_start, mapped.removed_end});
   } else {
-    shifts_.push_back(mapped);
+    shifts_.push_back({mapped.removed_start, mapped.old_resume, mapped.new_resume});
   }
+  pieces_cursor_ = starts_cursor_ = ends_cursor_ = {};
+  substitutions_cursor_ = {};
+}
+
+void CoordinateMap::ShiftCoding::encode(const Shift& before, const Shift& shift,
+                                        std::uint64_t* numbers) {
+  // Differences wrap around: exact for any values, small for edits in order.
+  numbers[0] = shift.removed_start - before.old_resume;
+  numbers[1] = shift.old_resume - std::max(shift.removed_start, before.old_resume);
+  numbers[2] =
+      zigzag((shift.new_resume - shift.old_resume) - (before.new_resume - before.old_resume));
+}
+
+CoordinateMap::Shift CoordinateMap::ShiftCoding::decode(const Shift& before,
+                                                        const std::uint64_t* numbers) {
+  Shift shift;
+  shift.removed_start = before.old_resume + numbers[0];
+  shift.old_resume = std::max(shift.removed_start, before.old_resume) + numbers[1];
+  shift.new_resume =
+      shift.old_resume + (before.new_resume - before.old_resume) + unzigzag(numbers[2]);
+  return shift;
+}
+
+void CoordinateMap::SubstitutionCoding::encode(const Substitution& before,
+                                               const Substitution& substitution,
+                                               std::uint64_t* numbers) {
+  numbers[0] = substitution.start - before.end;
+  numbers[1] = substitution.end - substitution.start;
+}
+
+CoordinateMap::Substitution CoordinateMap::SubstitutionCoding::decode(
+    const Substitution& before, const std::uint64_t* numbers) {
+  const std::uint64_t start = before.end + numbers[0];
+  return {start, start + numbers[1]};
 }
 
 bool CoordinateMap::substituted(std::uint64_t a, std::uint64_t b) const {
-  if (substitutions_.empty() || b <= substitutions_.front().first) return false;
+  if (substitutions_.empty() || b <= substitutions_.front().start) return false;
   // The first substitution that ends past a.
-  const auto found = std::partition_point(
-      substitutions_.begin(), substitutions_.end(),
-      [&](const std::pair<std::uint64_t, std::uint64_t>& range) { return range.second <= a; });
-  return found != substitutions_.end() && found->first < b;
+  Substitutions::Cursor& found = substitutions_cursor_;
+  substitutions_.seek(found, [&](const Substitution& range) { return range.end <= a; });
+  return found.index < substitutions_.size() && found.at.start < b;
 }
 
-std::size_t CoordinateMap::shifts_starting_before(std::uint64_t position, bool inclusive,
-                                                  std::size_t guess) const {
-  const auto starts_before = [&](const MappedEdit& edit) {
-    return inclusive ? edit.removed_start <= position : edit.removed_start < position;
-  };
-  const auto begin = shifts_.begin();
-  if (guess > 0 && !starts_before(shifts_[guess - 1])) {
-    return static_cast<std::size_t>(std::partition_point(begin, begin + guess - 1, starts_before) -
-                                    begin);
-  }
-  // Mostly the guess or an edit or two past it: looked at before a search.
-  constexpr std::size_t kSteps = 2;
-  std::size_t past = guess;
-  for (; past < shifts_.size() && past - guess < kSteps; ++past) {
-    if (!starts_before(shifts_[past])) return past;
-  }
-  return static_cast<std::size_t>(std::partition_point(begin + static_cast<std::ptrdiff_t>(past),
-                                                       shifts_.end(), starts_before) -
-                                  begin);
+void CoordinateMap::seek_start(Shifts::Cursor& cursor, std::uint64_t position,
+                               bool inclusive) const {
+  shifts_.seek(cursor, [&](const Shift& shift) {
+    return inclusive ? shift.removed_start <= position : shift.removed_start < position;
+  });
 }
 
 Passage CoordinateMap::pieces_met(std::uint64_t a, std::uint64_t b,
                                   std::vector<KeptPiece>& pieces) const {
-  // Ranges come mostly in the order of their starts: the search starts where the last one ended.
-  std::size_t first = shifts_starting_before(a, true, recent_);
-  recent_ = first;
-  const std::size_t last = shifts_starting_before(b, false, first);
-  // Edits that start at or before a lie before the range, unless they remove residues from a on.
-  while (first > 0 && shifts_[first - 1].old_resume > a) --first;
-  if (first >= last) {  // every edit that starts before b lies before a
-    if (last == 0) {
+  // The first shift that leaves residues from a on: shifts resume in order, so every one before
+  // it lies before the range. Ranges come mostly in the order of their starts: the search starts
+  // where the last one ended.
+  shifts_.seek(pieces_cursor_, [&](const Shift& shift) { return shift.old_resume <= a; });
+  Shifts::Cursor edit = pieces_cursor_;
+  if (edit.index == shifts_.size() || edit.at.removed_start >= b) {
+    // No shift meets the range: the last one that starts before b moves it. That is the one
+    // before the first found unless insertions at a == b stand between them.
+    if (edit.index > 0 && edit.before.removed_start >= b) seek_start(edit, b, false);
+    if (edit.index == 0) {
       pieces.push_back({a, b, a});
       return Passage::kBefore;
     }
-    const MappedEdit& before = shifts_[last - 1];
-    pieces.push_back({a, b, a - before.old_resume + before.new_resume});
+    pieces.push_back({a, b, a - edit.before.old_resume + edit.before.new_resume});
     return Passage::kMoved;
   }
-  std::uint64_t old_at = first > 0 ? shifts_[first - 1].old_resume : 0;
-  std::uint64_t new_at = first > 0 ? shifts_[first - 1].new_resume : 0;
+  std::uint64_t old_at = edit.before.old_resume;
+  std::uint64_t new_at = edit.before.new_resume;
   std::uint64_t from = a;
-  for (std::size_t i = first; i < last; ++i) {
-    const MappedEdit& edit = shifts_[i];
-    if (edit.removed_start > from) {
-      pieces.push_back({from, edit.removed_start, from - old_at + new_at});
+  for (; edit.index < shifts_.size() && edit.at.removed_start < b; shifts_.step(edit)) {
+    if (edit.at.removed_start > from) {
+      pieces.push_back({from, edit.at.removed_start, from - old_at + new_at});
     }
-    old_at = edit.old_resume;
-    new_at = edit.new_resume;
+    old_at = edit.at.old_resume;
+    new_at = edit.at.new_resume;
     from = std::max(from, old_at);
   }
   if (b > from) pieces.push_back({from, b, from - old_at + new_at});
@@ -119,9 +138,9 @@ Passage CoordinateMap::pieces_met(std::uint64_t a, std::uint64_t b,
 
 std::uint64_t CoordinateMap::start_of(std::uint64_t position) const {
   for (;;) {
-    const std::size_t before = shifts_starting_before(position, true, 0);
-    if (before == 0) return position;
-    const MappedEdit& edit = shifts_[before - 1];
+    seek_start(starts_cursor_, position, true);
+    if (starts_cursor_.index == 0) return position;
+    const Shift& edit = starts_cursor_.before;
     if (position >= edit.old_resume) return position - edit.old_resume + edit.new_resume;
     position = edit.old_resume;  // within removed residues
   }
@@ -129,9 +148,9 @@ std::uint64_t CoordinateMap::start_of(std::uint64_t position) const {
 
 std::uint64_t CoordinateMap::end_of(std::uint64_t position) const {
   for (;;) {
-    const std::size_t before = shifts_starting_before(position, false, 0);
-    if (before == 0) return position;
-    const MappedEdit& edit = shifts_[before - 1];
+    seek_start(ends_cursor_, position, false);
+    if (ends_cursor_.index == 0) return position;
+    const Shift& edit = ends_cursor_.before;
     if (position > edit.old_resume) return position - edit.old_resume + edit.new_resume;
     position = edit.removed_start;  // within removed residues, or at their end
   }

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
+#include "edit/delta_blocks.h"
 #include "edit/edit_plan.h"
 
 namespace fasplice {
@@ -53,7 +53,9 @@ enum class Passage {
 // stretches between the edits: for a pure insertion at s, a range that ends at s stays before it
 // and one that starts at s moves after it; insertions at one point stand in the plan's order.
 // A substitution moves nothing and meets nothing: its residues keep their positions, and
-// substituted() says which ranges hold some of them.
+// substituted() says which ranges hold some of them. The map keeps each shift and substitution as
+// a few bytes (DeltaBlocks), and each kind of query reads on from where the last one ended: a map
+// is read by one thread at a time.
 class CoordinateMap {
  public:
   explicit CoordinateMap(const EditedRecord& record);
@@ -83,7 +85,7 @@ class CoordinateMap {
       pieces.push_back({a, b, a});
       return Passage::kBefore;
     }
-    if (const MappedEdit& back = shifts_.back(); a >= back.old_resume && back.removed_start < b) {
+    if (const Shift& back = shifts_.back(); a >= back.old_resume && back.removed_start < b) {
       pieces.push_back({a, b, a - back.old_resume + back.new_resume});
       return Passage::kMoved;
     }
@@ -97,25 +99,58 @@ class CoordinateMap {
   std::uint64_t end_of(std::uint64_t position) const;
 
  private:
+  // What the queries read of a shift (an edit that is not a substitution, see MappedEdit).
+  struct Shift {
+    std::uint64_t removed_start = 0;
+    std::uint64_t old_resume = 0;
+    std::uint64_t new_resume = 0;
+  };
+  // A shift as the distance from where the old record resumed before it, the residues it
+  // removes past that, and the change it makes to the offset of new positions to old ones.
+  struct ShiftCoding {
+    using Entry = Shift;
+    static constexpr std::size_t kNumbers = 3;
+    static void encode(const Shift& before, const Shift& shift, std::uint64_t* numbers);
+    static Shift decode(const Shift& before, const std::uint64_t* numbers);
+  };
+  // The old residues [start, end) of a substitution.
+  struct Substitution {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+  };
+  // A substitution as the distance from the end of the one before and its length.
+  struct SubstitutionCoding {
+    using Entry = Substitution;
+    static constexpr std::size_t kNumbers = 2;
+    static void encode(const Substitution& before, const Substitution& substitution,
+                       std::uint64_t* numbers);
+    static Substitution decode(const Substitution& before, const std::uint64_t* numbers);
+  };
+  using Shifts = DeltaBlocks<ShiftCoding>;
+  using Substitutions = DeltaBlocks<SubstitutionCoding>;
+
   // Files `mapped` under the substitutions or the shifts.
   void file(const MappedEdit& mapped);
   // pieces_of() for a range with edits on both sides (or in it).
   Passage pieces_met(std::uint64_t a, std::uint64_t b, std::vector<KeptPiece>& pieces) const;
-  // The first shift whose removed_start is past `position` (or at or past it, with `inclusive`
-  // false), found fastest at or just past `guess`.
-  std::size_t shifts_starting_before(std::uint64_t position, bool inclusive,
-                                     std::size_t guess) const;
+  // Puts `cursor` on the first shift that starts past `position` (or at or past it, with
+  // `inclusive` false): the shift before it is the last one that starts before.
+  void seek_start(Shifts::Cursor& cursor, std::uint64_t position, bool inclusive) const;
 
   std::uint64_t old_length_ = 0;
   std::uint64_t new_length_ = 0;
   std::vector<MappedEdit> edits_;
-  // The edits that are not substitutions: those that move or remove positions.
-  std::vector<MappedEdit> shifts_;
-  // The old ranges [removed_start, removed_end) of the substitutions, ascending.
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> substitutions_;
-  // Where pieces_met() found the last range's first edit: a guess, so a map is read by one
-  // thread at a time.
-  mutable std::size_t recent_ = 0;
+  // The edits that are not substitutions: those that move or remove positions, in order of
+  // their removed_start and of their old_resume.
+  Shifts shifts_;
+  // The substitutions, ascending.
+  Substitutions substitutions_;
+  // Where the last query of each kind ended: searches read on from there, so a map is read by
+  // one thread at a time.
+  mutable Shifts::Cursor pieces_cursor_;
+  mutable Shifts::Cursor starts_cursor_;
+  mutable Shifts::Cursor ends_cursor_;
+  mutable Substitutions::Cursor substitutions_cursor_;
 };
 
 }  // namespace fasplice

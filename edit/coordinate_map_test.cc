@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -193,6 +197,210 @@ TEST(CoordinateMapTest, ResiduesThatStandTwiceMapToTheirFirstCopy) {
 }
 
 }  // namespace
+namespace {
+
+// The map's answers worked out plainly from every edit: searches over whole lists of MappedEdit,
+// no blocks and no cursors. The compact map must answer as it does.
+class ModelMap {
+ public:
+  explicit ModelMap(const std::vector<MappedEdit>& edits) {
+    for (const MappedEdit& edit : edits) {
+      if (edit.substitution()) {
+        substitutions_.emplace_back(edit.removed_start, edit.removed_end);
+      } else {
+        shifts_.push_back(edit);
+      }
+    }
+  }
+
+  bool substituted(std::uint64_t a, std::uint64_t b) const {
+    const auto found = std::partition_point(
+        substitutions_.begin(), substitutions_.end(),
+        [&](const std::pair<std::uint64_t, std::uint64_t>& range) { return range.second <= a; });
+    return found != substitutions_.end() && found->first < b;
+  }
+
+  Passage pieces_of(std::uint64_t a, std::uint64_t b, std::vector<KeptPiece>& pieces) const {
+    pieces.clear();
+    std::size_t first = starting_before(a, true);
+    const std::size_t last = starting_before(b, false);
+    while (first > 0 && shifts_[first - 1].old_resume > a) --first;
+    if (first >= last) {
+      if (last == 0) {
+        pieces.push_back({a, b, a});
+        return Passage::kBefore;
+      }
+      const MappedEdit& before = shifts_[last - 1];
+      pieces.push_back({a, b, a - before.old_resume + before.new_resume});
+      return Passage::kMoved;
+    }
+    std::uint64_t old_at = first > 0 ? shifts_[first - 1].old_resume : 0;
+    std::uint64_t new_at = first > 0 ? shifts_[first - 1].new_resume : 0;
+    std::uint64_t from = a;
+    for (std::size_t i = first; i < last; ++i) {
+      if (shifts_[i].removed_start > from) {
+        pieces.push_back({from, shifts_[i].removed_start, from - old_at + new_at});
+      }
+      old_at = shifts_[i].old_resume;
+      new_at = shifts_[i].new_resume;
+      from = std::max(from, old_at);
+    }
+    if (b > from) pieces.push_back({from, b, from - old_at + new_at});
+    return Passage::kMet;
+  }
+
+  std::uint64_t start_of(std::uint64_t position) const {
+    for (;;) {
+      const std::size_t before = starting_before(position, true);
+      if (before == 0) return position;
+      const MappedEdit& edit = shifts_[before - 1];
+      if (position >= edit.old_resume) return position - edit.old_resume + edit.new_resume;
+      position = edit.old_resume;
+    }
+  }
+
+  std::uint64_t end_of(std::uint64_t position) const {
+    for (;;) {
+      const std::size_t before = starting_before(position, false);
+      if (before == 0) return position;
+      const MappedEdit& edit = shifts_[before - 1];
+      if (position > edit.old_resume) return position - edit.old_resume + edit.new_resume;
+      position = edit.removed_start;
+    }
+  }
+
+ private:
+  // How many shifts start at or before `position` (before it, with `inclusive` false).
+  std::size_t starting_before(std::uint64_t position, bool inclusive) const {
+    return static_cast<std::size_t>(
+        std::partition_point(shifts_.begin(), shifts_.end(),
+                             [&](const MappedEdit& edit) {
+                               return inclusive ? edit.removed_start <= position
+                                                : edit.removed_start < position;
+                             }) -
+        shifts_.begin());
+  }
+
+  std::vector<MappedEdit> shifts_;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> substitutions_;
+};
+
+// Random edits of a random record: gaps and lengths of 0, a few, or billions (positions far past
+// 2^32), so edits fall at 0, at the end, side by side and several at one point. With `plan_only`
+// it also makes edits that only a plan holds: an insertion at the start of the replacement before
+// it, and residues that stand twice.
+EditedRecord random_record(std::mt19937_64& random, bool plan_only) {
+  const auto length = [&](int kinds) -> std::uint64_t {
+    switch (random() % kinds) {
+      case 0:
+        return 0;
+      case 1:
+        return 1;
+      case 2:
+        return 1 + random() % 6;
+      default:
+        return (std::uint64_t{1} << 32) + random() % (std::uint64_t{1} << 36);
+    }
+  };
+  const bool huge = random() % 2 == 0;
+  const std::size_t count = random() % 4 == 0 ? random() % 4 : random() % 400;
+  std::vector<RecordEdit> edits;
+  std::uint64_t at = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    at += length(huge ? 4 : 3);
+    const std::uint64_t removed = length(random() % 8 == 0 ? 4 : 3);
+    std::uint64_t inserted = length(random() % 8 == 0 ? 4 : 3);
+    if (random() % 2 == 0) inserted = removed;  // a substitution (or nothing at all)
+    if (plan_only && i > 0 && random() % 8 == 0) {
+      const RecordEdit& last = edits.back();
+      if (last.cut_end > last.cut_start) {
+        edits.push_back(edit_of(last.cut_start, last.cut_start, 1 + inserted));
+        continue;
+      }
+    }
+    if (plan_only && removed > 0 && random() % 8 == 0) {
+      edits.push_back(edit_of(at + removed, at, inserted));  // [at, at + removed) stand twice
+    } else {
+      edits.push_back(edit_of(at, at + removed, inserted));
+    }
+    at += removed;
+  }
+  if (random() % 2 == 0) at += length(huge ? 4 : 3);
+  return record_of(at, std::move(edits));
+}
+
+std::string range_text(std::uint64_t a, std::uint64_t b) {
+  std::ostringstream text;
+  text << "[" << a << ", " << b << ")";
+  return text.str();
+}
+
+// The first question on which `map` and `model` differ, asking about the ranges between
+// `positions` in their order (each with the next few), or "" when they agree on all.
+std::string first_difference(const CoordinateMap& map, const ModelMap& model,
+                             const std::vector<std::uint64_t>& positions, std::size_t span) {
+  std::vector<KeptPiece> pieces, expected;
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    const std::uint64_t a = positions[i];
+    if (map.start_of(a) != model.start_of(a)) return "start_of " + std::to_string(a);
+    if (map.end_of(a) != model.end_of(a)) return "end_of " + std::to_string(a);
+    for (std::size_t j = i; j < std::min(positions.size(), i + span); ++j) {
+      const std::uint64_t b = std::max(a, positions[j]);
+      if (map.pieces_of(a, b, pieces) != model.pieces_of(a, b, expected) || pieces != expected) {
+        return "pieces_of " + range_text(a, b);
+      }
+      if (map.substituted(a, b) != model.substituted(a, b))
+        return "substituted " + range_text(a, b);
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+// Maps built both ways over random edits answer every question as the model of today's lists:
+// positions and lengths past 2^32, edits at 0 and at the end, side by side and at one point, many
+// blocks; asked in order, backwards and at random, which moves the map's cursors every way.
+TEST(CoordinateMapTest, RandomEditsAnswerAsAPlainModel) {
+  std::mt19937_64 random(29);
+  for (int round = 0; round < 150; ++round) {
+    const bool plan_only = round % 3 == 2;
+    const EditedRecord record = random_record(random, plan_only);
+    SCOPED_TRACE(testing::Message() << "round " << round << ", " << record.edits.size()
+                                    << " edits over " << record.old_length);
+    const CoordinateMap planned(record);
+    const ModelMap model(planned.edits());
+    CoordinateMap built(record.old_length);
+    for (const RecordEdit& edit : record.edits)
+      built.add(edit.cut_start, edit.cut_end, edit.insert_length);
+    // Every edit's ends, a residue on each side, and the record's ends.
+    std::vector<std::uint64_t> positions = {0, 1, record.old_length};
+    for (const MappedEdit& edit : planned.edits()) {
+      for (const std::uint64_t at : {edit.removed_start, edit.removed_end, edit.old_resume}) {
+        positions.insert(positions.end(), {at - 1, at, at + 1});
+      }
+    }
+    std::erase_if(positions, [&](std::uint64_t at) { return at > record.old_length; });
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    std::vector<std::uint64_t> backwards(positions.rbegin(), positions.rend());
+    std::vector<std::uint64_t> shuffled = positions;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    for (const std::vector<std::uint64_t>* order : {&positions, &backwards, &shuffled}) {
+      EXPECT_EQ(first_difference(planned, model, *order, 5), "");
+      if (!plan_only) {
+        EXPECT_EQ(built.new_length(), planned.new_length());
+        EXPECT_EQ(first_difference(built, model, *order, 5), "");
+      }
+    }
+    // Ranges over many edits, and the whole record.
+    std::vector<std::uint64_t> sparse;
+    for (std::size_t i = 0; i < positions.size(); i += 16) sparse.push_back(positions[i]);
+    sparse.push_back(record.old_length);
+    EXPECT_EQ(first_difference(planned, model, sparse, sparse.size()), "");
+  }
+}
+
 // A map built edit by edit, as a VCF's variants come, answers every question as the map of the
 // same edits held in a plan: substitutions, deletions, insertions and replacements, at the record's
 // ends too.
