@@ -278,11 +278,6 @@ void lift_into(const EditRequest& request, const EditPlan& plan, AnnotationSourc
   LiftSummary summary = lift_annotation(lift, files.lifted, files.unmapped);
   if (compressor) compressor->finish();
   files.notes = std::move(summary.notes);
-  // Beside the writing, the disk is mostly idle until the outputs are committed.
-  if (feed != nullptr) {
-    files.lifted.start_writeback();
-    files.unmapped.start_writeback();
-  }
 }
 
 // The lifted annotation, with its `.unmapped` file, where one is asked for.

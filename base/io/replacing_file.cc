@@ -256,13 +256,6 @@ void ReplacingFile::write(const char* data, std::size_t size) {
   write_all(file_.get(), data, size, path_);
 }
 
-void ReplacingFile::start_writeback() {
-  // Only starts the writes: a failed one is kept for the sync at commit() to report.
-  if (cleanup_slot_ >= 0 && replaces_existing_file_) {
-    ::sync_file_range(file_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-  }
-}
-
 void ReplacingFile::flush_to_disk() {
   const std::string what = "cannot write " + in_quotes(path_);
   if (!file_.is_open()) throw Error(what + ": the file is already closed");

@@ -52,10 +52,6 @@ class ReplacingFile {
   // Writes all `size` bytes.
   void write(const char* data, std::size_t size);
 
-  // Starts writing the bytes written so far to disk where commit() will sync them (an existing
-  // file is replaced), so that the sync finds less to wait for. Its errors are the sync's.
-  void start_writeback();
-
   // Makes the written bytes the content of `path`. When an existing file is replaced, the data and
   // then the folder are synced, so that a crash leaves either the old or the new file. Call once.
   void commit();
