@@ -196,19 +196,15 @@ void write_chain(const std::string& path, const ChainFile& chain, std::vector<st
 }
 
 // The FASTA output and the chains of a run whose variants are applied as the genome is written;
-// where a lifted annotation or a report reads them afterwards, they join `plan`.
-// With `feed`, the maps of the positions go there instead, each as its record is written.
+// where a report reads them afterwards, they join `plan`. With `feed`, a lift beside the writing
+// takes the maps of their positions from it instead, each as its record is written.
 void write_with_variants(const EditRequest& request, const VcfInput& vcf, IndexedFasta& features,
                          IndexedFasta& ist, EditPlan& plan, std::vector<std::string>& notes,
                          OutputGroup& outputs, RecordMapFeed* feed = nullptr) {
   VariantStream variants(features, variant_source(request, vcf));
-  const bool read_again =
-      feed == nullptr && (!request.lifted_annotation.empty() || !request.report.empty());
-  // A report lists each variant; a lift needs only where positions go.
-  if (read_again) {
-    variants.keep(request.report.empty() ? VariantStream::Kept::kPositions
-                                         : VariantStream::Kept::kEdits);
-  }
+  // A report lists each variant (and its lift then follows the writing).
+  const bool read_again = feed == nullptr && !request.report.empty();
+  if (read_again) variants.keep(VariantStream::Kept::kEdits);
   if (feed != nullptr) variants.hand_over(*feed);
   const std::array<std::pair<const std::string*, ChainDirection>, 2> wanted{
       {{&request.chain, ChainDirection::kOldToNew},
